@@ -1,0 +1,202 @@
+#pragma once
+
+// The one game object: every list and image, the block grid, the ship's and
+// the level's numbers, the title sequence, the high-score table, and the
+// per-frame dispatch by state.
+
+#include "game/EntityList.h"
+#include "game/GameHost.h"
+#include "game/Random.h"
+#include "graphics/Build.h"
+#include "graphics/SurfaceTable.h"
+#include "shell/Clock.h"
+#include "shell/FrameTimer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+constexpr int STATE_PLAY = 1;
+constexpr int STATE_TITLE = 2;
+constexpr int STATE_HISCORE = 3;
+constexpr int STATE_NEXT_LEVEL = 4;
+constexpr int STATE_PAUSED = 5;
+
+constexpr int GRID_COLUMNS = 20;
+constexpr int GRID_ROWS = 27;
+constexpr int STONE_FRAMES = 20;
+constexpr int HIGH_SCORE_ROWS = 10;
+constexpr int NAME_LENGTH = 25;
+
+// Grid cell values.
+constexpr signed char CELL_EMPTY = 0;
+constexpr signed char CELL_LANDED = 1;
+constexpr signed char CELL_FALLING = 2;
+
+struct HighScoreEntry {
+    int32_t score = 0;
+    int32_t level = 0;
+    char name[32] = {};  // at most 25 characters and a terminating zero
+    double homeX = 0;    // off-screen x the row slides from and to
+    double curX = 0;     // x on the high-score page now
+};
+
+// Makes the program's surface table; null when it cannot be made.
+using SurfaceTableFactory = std::function<SurfaceTable*()>;
+
+class Game {
+public:
+    Game(Build build, GameHost& host, Clock& clock, SurfaceTableFactory makeSurfaceTable);
+    ~Game() { release(); }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // ddraw: 0 on success, 99 if already initialised, else the failed step.
+    // gdi: 1 on success (also when already initialised), 0 on failure.
+    int initialise();
+    void frameStep();
+    void clearPlayfield();
+    void release();
+
+    // Title sequence and info pages.
+    void titleStep();
+    void drawText(const char* text, double x, double y);
+    void drawVersion();
+    void drawBorders();
+    void drawRasterBars();
+    void drawSymbolsPage(int mode);
+    void drawCreditsPage(int mode);
+    void drawGreetingsPage(int mode);
+
+    // High-score table and score file.
+    int loadScores();
+    void saveScores();
+    void insertHighScore();
+    void drawScorePage(int mode);
+
+    // New game and level start.
+    void newGame();
+    void startLevel();
+    void respawn();
+    void revealSprite(SurfaceHandle surface, double x, double y);
+
+    // Play step.
+    void playStep();
+    void countdownTick();
+
+    // Effects.
+    void spawnBubbles(int force, double x, double y, int count, int dustLook);
+    void updateBubbles();
+    void spawnDebris(int count, double x, double y);
+    void updateDebris();
+    void spawnDust(double x, double y, double speed);
+    void updateDust();
+
+    // HUD, messages, pause and game over.
+    void drawHud();
+    void pause();
+    void gameOver();
+
+    // Falling blocks and the block grid.
+    void spawnFallingBlock();
+    int updateFallingBlocks();
+
+    // Where the two programs differ.
+    bool isGdi() const { return build == Build::gdi; }
+    bool isDdraw() const { return build == Build::ddraw; }
+    // A picture the gdi program draws opaque and the ddraw program keyed.
+    void drawPicture(SurfaceHandle surface, int x, int y);
+
+    // The block grid by column and row; a cell outside it reads as empty
+    // and ignores writes, whatever a position or a long frame gives.
+    signed char cellAt(int column, int row) const;
+    void setCell(int column, int row, signed char value);
+
+    const Build build;
+    GameHost& host;
+    Random random;
+
+    SurfaceTable* surfaces = nullptr;
+    EntityList* shipLeftImages = nullptr;
+    EntityList* shipRightImages = nullptr;
+    EntityList* shotLeftImages = nullptr;
+    EntityList* shotRightImages = nullptr;
+    EntityList* blockImages = nullptr;
+    EntityList* player = nullptr;
+    EntityList* shots = nullptr;
+    EntityList* fallingBlocks = nullptr;
+    EntityList* backgroundImages = nullptr;
+    EntityList* hudImages = nullptr;
+    EntityList* effectImages = nullptr;
+    EntityList* bubbles = nullptr;
+    EntityList* stoneImages = nullptr;
+    EntityList* debris = nullptr;
+    EntityList* dust = nullptr;
+    EntityList* rasterBars = nullptr;
+    EntityList* glyphImages = nullptr;
+    int32_t levelClock = 0;  // ddraw: calendar second of the last countdown tick
+    FrameTimer* frameTimer = nullptr;
+    float frameSeconds = 0;
+    Entity* borderLeftNode = nullptr;
+    Entity* borderRightNode = nullptr;
+    Entity* borderTopNode = nullptr;
+    Entity* borderBottomNode = nullptr;
+    Entity* titleTopNode = nullptr;
+    Entity* titleBottomNode = nullptr;
+    Entity* titlePanelNode = nullptr;
+    Entity* stoneFrames[STONE_FRAMES] = {};
+    Entity* glyphs[256] = {};  // by character code as an unsigned byte
+    int movedX = 0;
+    int movedY = 0;
+    int initialised = 0;
+    int dying = 0;
+    signed char grid[GRID_COLUMNS][GRID_ROWS] = {};
+    int columnX[GRID_COLUMNS] = {};
+    int rowY[GRID_ROWS] = {};
+    SurfaceHandle playfieldSurface = 0;
+    std::atomic<int> state{0};
+    int shotCount = 0;
+    std::atomic<int> lives{0};
+    double energy = 0;
+    int level = 0;
+    double damageRate = 0;
+    std::atomic<int> timeMinutes{0};
+    std::atomic<int> timeSeconds{0};
+    int shotInterval = 0;
+    std::atomic<double> explosionTime{0};
+    int ambientBubbles = 0;
+    int speedExtras = 0;
+    int shotSpeedExtras = 0;
+    SurfaceHandle ledSurface = 0;
+    int entryRow = 0;
+    int entryCursor = 0;
+    double rasterStepTime = 0;
+    int titlePage = 0;
+    double fadeLevel = 0;
+    double pageTime = 0;
+    HighScoreEntry highScores[HIGH_SCORE_ROWS];
+    int score = 0;
+    int bestScore = 0;
+    double shotCooldown = 0;
+    double lightLineX = 0;
+    double cosTable[256] = {};
+    int maxShots = 0;
+    int maxFallingBlocks = 0;
+    double acceleration = 0;
+    int titleDrawn = 0;
+    // Written by the window's thread in the gdi program.
+    std::atomic<int> keyPressed{0};
+    std::atomic<char> lastKey{0};
+    std::atomic<int> hasFocus{0};
+
+private:
+    int createObjects();
+    int loadAssets();
+    SurfaceHandle loadImage(const char* path, bool withMask);
+    bool cutStones();
+    bool cutFont();
+    void buildTables();
+
+    Clock& clock;
+    SurfaceTableFactory makeSurfaceTable;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Everything the game needs from the operating system, and nothing more.
+class GameHost {
+public:
+    virtual ~GameHost() = default;
+
+    // The window the display is opened on (opaque to the game).
+    virtual void* window() = 0;
+    // Whether the key with this virtual-key code is held down now.
+    virtual bool keyHeld(int virtualKey) = 0;
+    virtual void sleep(int milliseconds) = 0;
+    // The one-second level countdown timer of the gdi program; its ticks call
+    // Game::countdownTick on the window's thread.
+    virtual void startLevelTimer() = 0;
+    virtual void stopLevelTimer() = 0;
+    // Calendar time in seconds, as the runtime's time().
+    virtual int32_t calendarTime() = 0;
+    // A message box with caption "Error" and an OK button, no owner window.
+    virtual void showError(const char* text) = 0;
+    // The program is shutting down: waiting loops must end.
+    virtual bool quitRequested() = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+// Windows bitmap files in memory: uncompressed 24- and 32-bit and 8-bit
+// palettised images are read (bottom-up or top-down); 24-bit ones are written.
+
+#include "graphics/SurfaceTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pixels top row first, each an RGB colour value.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<ColorRef> pixels;
+
+    Image() = default;
+    Image(int w, int h, ColorRef fill = 0)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+
+    ColorRef at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    ColorRef& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+constexpr int redOf(ColorRef c) { return static_cast<int>(c & 0xFF); }
+constexpr int greenOf(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int blueOf(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// Largest side accepted when reading; anything bigger is not a picture of ours.
+constexpr int MAX_BITMAP_SIDE = 8192;
+
+bool decodeBitmap(const uint8_t* data, size_t size, Image& out);
+bool readBitmap(const std::string& path, Image& out);
+
+std::vector<uint8_t> encodeBitmap(const Image& image);
+bool writeBitmap(const std::string& path, const Image& image);

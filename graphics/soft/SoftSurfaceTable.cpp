@@ -1,0 +1,334 @@
+#include "graphics/soft/SoftSurfaceTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int MAX_DISPLAY_SIDE = 4096;
+constexpr int MAX_SURFACE_SIDE = 8192;
+constexpr ColorRef GDI_BACK_BUFFER_COLOR = rgb(4, 0, 0);
+
+uint32_t to565(ColorRef c) {
+    return static_cast<uint32_t>(((redOf(c) >> 3) << 11) | ((greenOf(c) >> 2) << 5) | (blueOf(c) >> 3));
+}
+
+ColorRef from565(uint32_t p) {
+    const int r = static_cast<int>((p >> 11) & 0x1F), g = static_cast<int>((p >> 5) & 0x3F),
+              b = static_cast<int>(p & 0x1F);
+    return rgb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
+
+}  // namespace
+
+SoftSurfaceTable::SoftSurfaceTable(Build b) : build(b), colorKey(0) {
+    colorKey = native(COLOR_KEY);
+}
+
+SoftSurfaceTable::~SoftSurfaceTable() { releaseAll(); }
+
+uint32_t SoftSurfaceTable::native(ColorRef color) const { return isDdraw() ? to565(color) : color; }
+
+ColorRef SoftSurfaceTable::toRgb(uint32_t pixel) const { return isDdraw() ? from565(pixel) : pixel; }
+
+int SoftSurfaceTable::openDisplay(void*, int width, int height, int) {
+    if (width < 1 || height < 1 || width > MAX_DISPLAY_SIDE || height > MAX_DISPLAY_SIDE) return 0;
+    const uint32_t start = isDdraw() ? 0 : native(GDI_BACK_BUFFER_COLOR);
+    backBuffer = Picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, start)};
+    front = Picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
+    isOpen = true;
+    return 1;
+}
+
+void SoftSurfaceTable::releaseAll() {
+    slots.takeAll([](Record* record) { delete record; });
+    backBuffer = Picture{};
+    front = Picture{};
+    isOpen = false;
+}
+
+SurfaceHandle SoftSurfaceTable::newSurface(Picture picture) {
+    const int width = picture.width, height = picture.height;
+    if (width < 1 || height < 1 || width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE) return 0;
+    return slots.allocate(width, height, [&](Record& record) {
+        record.picture = std::move(picture);
+        return true;
+    });
+}
+
+SurfaceHandle SoftSurfaceTable::createSurface(int width, int height, int) {
+    if (width < 1 || height < 1 || width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE) return 0;
+    return newSurface(Picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)});
+}
+
+SurfaceHandle SoftSurfaceTable::loadBitmap(const char* path, int) {
+    Image image;
+    if (!path || !readBitmap(path, image)) return 0;
+    Picture picture{image.width, image.height, std::vector<uint32_t>(image.pixels.size())};
+    std::transform(image.pixels.begin(), image.pixels.end(), picture.pixels.begin(),
+                   [this](ColorRef c) { return native(c); });
+    return newSurface(std::move(picture));
+}
+
+SurfaceHandle SoftSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width,
+                                           int height, int inVideoMemory) {
+    const Record* from = slots.find(source);
+    if (!from || width < 1 || height < 1) return 0;
+    const Picture& sheet = from->picture;
+    if (!isDdraw()) {
+        // gdi: a rectangle reaching past the source gives a smaller surface.
+        width = std::min(left + width, sheet.width) - left;
+        height = std::min(top + height, sheet.height) - top;
+    }
+    const SurfaceHandle handle = createSurface(width, height, inVideoMemory);
+    if (!handle) return 0;
+    const bool inside = left >= 0 && top >= 0 && left + width <= sheet.width && top + height <= sheet.height;
+    // ddraw: the blitter refuses a rectangle outside the source and copies nothing.
+    if (inside || !isDdraw()) blit(sheet, left, top, width, height, slots.find(handle)->picture, 0, 0);
+    return handle;
+}
+
+SurfaceHandle SoftSurfaceTable::duplicateSurface(SurfaceHandle source, int) {
+    const Record* from = slots.find(source);
+    return from ? newSurface(from->picture) : 0;
+}
+
+void SoftSurfaceTable::releaseSurface(SurfaceHandle handle) { delete slots.take(handle); }
+
+int SoftSurfaceTable::copySurface(SurfaceHandle destination, SurfaceHandle source) {
+    Record* to = slots.find(destination);
+    const Record* from = slots.find(source);
+    if (!to || !from) return 0;
+    Picture& dst = to->picture;
+    const Picture& src = from->picture;
+    if (!isDdraw()) {
+        blit(src, 0, 0, std::min(src.width, dst.width), std::min(src.height, dst.height), dst, 0, 0);
+        return 1;
+    }
+    // ddraw: the blitter scales the source to the destination's size.
+    for (int y = 0; y < dst.height; ++y)
+        for (int x = 0; x < dst.width; ++x)
+            dst.at(x, y) = src.at(x * src.width / dst.width, y * src.height / dst.height);
+    return 1;
+}
+
+void SoftSurfaceTable::drawInto(SurfaceHandle destination, SurfaceHandle source, int x, int y) {
+    Record* to = slots.find(destination);
+    const Record* from = slots.find(source);
+    if (!to || !from) return;
+    const Picture& src = from->picture;
+    Picture& dst = to->picture;
+    // ddraw does not clip: a rectangle leaving the destination is refused.
+    if (isDdraw() && (x < 0 || y < 0 || x + src.width > dst.width || y + src.height > dst.height)) return;
+    blit(src, 0, 0, src.width, src.height, dst, x, y);
+}
+
+void SoftSurfaceTable::fillSurface(SurfaceHandle handle, int red, int green, int blue) {
+    Record* record = slots.find(handle);
+    if (!record) return;
+    std::fill(record->picture.pixels.begin(), record->picture.pixels.end(), native(rgb(red, green, blue)));
+}
+
+int SoftSurfaceTable::makeMask(SurfaceHandle handle) {
+    Record* record = slots.find(handle);
+    if (isDdraw() || !record || !record->mask.empty()) return 0;
+    record->mask.resize(record->picture.pixels.size());
+    std::transform(record->picture.pixels.begin(), record->picture.pixels.end(), record->mask.begin(),
+                   [this](uint32_t p) { return static_cast<uint8_t>(p == colorKey); });
+    return 1;
+}
+
+void SoftSurfaceTable::drawOpaque(SurfaceHandle handle, int x, int y) {
+    Record* record = slots.find(handle);
+    if (isDdraw() || !record) return;
+    record->x = x;
+    record->y = y;
+    blit(record->picture, 0, 0, record->picture.width, record->picture.height, backBuffer, x, y);
+}
+
+void SoftSurfaceTable::drawKeyed(SurfaceHandle handle, int x, int y) {
+    Record* record = slots.find(handle);
+    if (!record) return;
+    if (isDdraw()) {
+        blitKeyedDdraw(*record, x, y, record->picture.width, record->picture.height);
+        return;
+    }
+    if (record->mask.empty()) return;
+    blitKeyedGdi(*record, x, y);
+    record->x = x;
+    record->y = y;
+}
+
+// gdi: opaque pixels become (back AND tint) OR (image AND NOT tint); clipped on all sides.
+void SoftSurfaceTable::blitKeyedGdi(const Record& record, int x, int y) {
+    const Picture& src = record.picture;
+    for (int j = 0; j < src.height; ++j)
+        for (int i = 0; i < src.width; ++i) {
+            if (record.mask[src.index(i, j)] || !backBuffer.contains(x + i, y + j)) continue;
+            uint32_t& back = backBuffer.at(x + i, y + j);
+            back = (back & tint) | (src.at(i, j) & ~tint & 0xFFFFFFu);
+        }
+}
+
+// ddraw: clipped horizontally only; a rectangle leaving the screen vertically is refused.
+void SoftSurfaceTable::blitKeyedDdraw(Record& record, int x, int y, int width, int height) {
+    int left = 0, right = width;
+    if (x < 0) {
+        left = -x;
+        x = 0;
+    } else if (x + width > backBuffer.width) {
+        right = backBuffer.width - x;
+    }
+    record.x = x;
+    record.y = y;
+    const Picture& src = record.picture;
+    const bool accepted = right > left && right <= src.width && height >= 1 && height <= src.height &&
+                          y >= 0 && y + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
+    if (!accepted) return;
+    for (int j = 0; j < height; ++j)
+        for (int i = left; i < right; ++i) {
+            const uint32_t p = src.at(i, j);
+            if (p != colorKey) backBuffer.at(x + i - left, y + j) = p;
+        }
+}
+
+void SoftSurfaceTable::drawStretched(SurfaceHandle handle, int x, int y, int width, int height) {
+    const Record* record = slots.find(handle);
+    if (isDdraw() || !record || width < 1 || height < 1) return;
+    const Picture& src = record->picture;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            if (backBuffer.contains(x + i, y + j))
+                backBuffer.at(x + i, y + j) = src.at(i * src.width / width, j * src.height / height);
+}
+
+void SoftSurfaceTable::drawKeyedPart(SurfaceHandle handle, int x, int y, int width, int height) {
+    Record* record = slots.find(handle);
+    if (!isDdraw() || !record) return;
+    blitKeyedDdraw(*record, x, y, width, height);
+}
+
+void SoftSurfaceTable::setPosition(SurfaceHandle handle, int x, int y) {
+    Record* record = slots.find(handle);
+    if (!record) return;
+    record->x = x;
+    record->y = y;
+}
+
+int SoftSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
+    const Record* a = slots.find(first);
+    const Record* b = slots.find(second);
+    if (!a || !b) return 0;
+    const int xA = a->x, yA = a->y, wA = a->width, hA = a->height;
+    const int xB = b->x, yB = b->y, wB = b->width, hB = b->height;
+    auto insideB = [&](int px, int py) { return xB <= px && px <= xB + wB && yB <= py && py <= yB + hB; };
+
+    // The first corner of A inside B decides the region: size, offset in A, offset in B.
+    int w, h, ax, ay, bx, by;
+    if (insideB(xA, yA)) {
+        w = xB + wB - xA; h = yB + hB - yA; ax = 0; ay = 0; bx = xA - xB; by = yA - yB;
+    } else if (insideB(xA + wA, yA + hA)) {
+        w = xA + wA - xB; h = yA + hA - yB; ax = xB - xA; ay = yB - yA; bx = 0; by = 0;
+    } else if (insideB(xA + wA, yA)) {
+        w = xA + wA - xB; h = yB + hB - yA; ax = xB - xA; ay = 0; bx = 0; by = yA - yB;
+    } else if (insideB(xA, yA + hA)) {
+        w = xB + wB - xA; h = yA + hA - yB; ax = 0; ay = yB - yA; bx = xA - xB; by = 0;
+    } else {
+        return 0;
+    }
+    const Picture& pa = a->picture;
+    const Picture& pb = b->picture;
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            // Outside A counts as opaque; the region never leaves B, but nothing outside is read.
+            const bool opaqueA = !pa.contains(ax + i, ay + j) || pa.at(ax + i, ay + j) != colorKey;
+            const bool opaqueB = pb.contains(bx + i, by + j) && pb.at(bx + i, by + j) != colorKey;
+            if (opaqueA && opaqueB) return 1;
+        }
+    return 0;
+}
+
+void SoftSurfaceTable::present() {
+    if (!isOpen) return;
+    ++presents;
+    if (isDdraw())
+        std::swap(backBuffer, front);  // flip: the back buffer now holds the older frame
+    else
+        front = backBuffer;
+}
+
+void SoftSurfaceTable::presentAt(int x, int y) {
+    if (isDdraw() || !isOpen) return;
+    ++presents;
+    blit(backBuffer, 0, 0, backBuffer.width, backBuffer.height, front, x, y);
+}
+
+void SoftSurfaceTable::setGamma(int redPercent, int greenPercent, int bluePercent) {
+    if (!isDdraw()) return;
+    gamma[0] = redPercent;
+    gamma[1] = greenPercent;
+    gamma[2] = bluePercent;
+}
+
+ColorRef SoftSurfaceTable::setKeyedTint(int red, int green, int blue) {
+    const ColorRef previous = tint;
+    tint = rgb(red, green, blue);
+    return previous;
+}
+
+void SoftSurfaceTable::blit(const Picture& source, int srcLeft, int srcTop, int width, int height,
+                            Picture& destination, int x, int y) {
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            if (source.contains(srcLeft + i, srcTop + j) && destination.contains(x + i, y + j))
+                destination.at(x + i, y + j) = source.at(srcLeft + i, srcTop + j);
+}
+
+int SoftSurfaceTable::widthOf(SurfaceHandle handle) const {
+    const Record* r = slots.find(handle);
+    return r ? r->width : 0;
+}
+
+int SoftSurfaceTable::heightOf(SurfaceHandle handle) const {
+    const Record* r = slots.find(handle);
+    return r ? r->height : 0;
+}
+
+int SoftSurfaceTable::recordedX(SurfaceHandle handle) const {
+    const Record* r = slots.find(handle);
+    return r ? r->x : 0;
+}
+
+int SoftSurfaceTable::recordedY(SurfaceHandle handle) const {
+    const Record* r = slots.find(handle);
+    return r ? r->y : 0;
+}
+
+ColorRef SoftSurfaceTable::pixelOf(SurfaceHandle handle, int x, int y) const {
+    const Record* r = slots.find(handle);
+    return r && r->picture.contains(x, y) ? toRgb(r->picture.at(x, y)) : 0;
+}
+
+ColorRef SoftSurfaceTable::backBufferPixel(int x, int y) const {
+    return backBuffer.contains(x, y) ? toRgb(backBuffer.at(x, y)) : 0;
+}
+
+void SoftSurfaceTable::fillBackBuffer(int red, int green, int blue) {
+    std::fill(backBuffer.pixels.begin(), backBuffer.pixels.end(), native(rgb(red, green, blue)));
+}
+
+Image SoftSurfaceTable::backBufferImage() const {
+    Image image(backBuffer.width, backBuffer.height);
+    std::transform(backBuffer.pixels.begin(), backBuffer.pixels.end(), image.pixels.begin(),
+                   [this](uint32_t p) { return toRgb(p); });
+    return image;
+}
+
+Image SoftSurfaceTable::screenImage() const {
+    Image image(front.width, front.height);
+    std::transform(front.pixels.begin(), front.pixels.end(), image.pixels.begin(), [this](uint32_t p) {
+        const ColorRef c = toRgb(p);
+        return rgb(redOf(c) * gamma[0] / 100, greenOf(c) * gamma[1] / 100, blueOf(c) * gamma[2] / 100);
+    });
+    return image;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// Pixels in memory, reproducing what the game can observe of either
+// program's surface table: handles, clipping, keyed drawing and its tint,
+// 16-bit 5-6-5 pixels with key 0xF81F for DirectDraw, and pixel-exact collide.
+
+#include "graphics/Build.h"
+#include "graphics/SurfaceSlots.h"
+#include "graphics/SurfaceTable.h"
+#include "graphics/soft/Bitmap.h"
+
+#include <cstdint>
+#include <vector>
+
+class SoftSurfaceTable final : public SurfaceTable {
+public:
+    explicit SoftSurfaceTable(Build build);
+    ~SoftSurfaceTable() override;
+
+    int openDisplay(void* window, int width, int height, int bitsPerPixel) override;
+    void releaseAll() override;
+
+    SurfaceHandle createSurface(int width, int height, int inVideoMemory) override;
+    SurfaceHandle loadBitmap(const char* path, int inVideoMemory) override;
+    SurfaceHandle cutSurface(SurfaceHandle source, int left, int top, int width, int height,
+                             int inVideoMemory) override;
+    SurfaceHandle duplicateSurface(SurfaceHandle source, int inVideoMemory) override;
+    void releaseSurface(SurfaceHandle handle) override;
+
+    int copySurface(SurfaceHandle destination, SurfaceHandle source) override;
+    void drawInto(SurfaceHandle destination, SurfaceHandle source, int x, int y) override;
+    void fillSurface(SurfaceHandle handle, int red, int green, int blue) override;
+
+    int makeMask(SurfaceHandle handle) override;
+    void drawOpaque(SurfaceHandle handle, int x, int y) override;
+    void drawKeyed(SurfaceHandle handle, int x, int y) override;
+    void drawStretched(SurfaceHandle handle, int x, int y, int width, int height) override;
+    void drawKeyedPart(SurfaceHandle handle, int x, int y, int width, int height) override;
+    void setPosition(SurfaceHandle handle, int x, int y) override;
+    int collide(SurfaceHandle first, SurfaceHandle second) override;
+
+    void present() override;
+    void presentAt(int x, int y) override;
+    void setGamma(int redPercent, int greenPercent, int bluePercent) override;
+    ColorRef setKeyedTint(int red, int green, int blue) override;
+
+    // What a test or a screenshot can observe.
+    int surfaceCount() const { return slots.size(); }
+    bool exists(SurfaceHandle handle) const { return slots.find(handle) != nullptr; }
+    int widthOf(SurfaceHandle handle) const;
+    int heightOf(SurfaceHandle handle) const;
+    int recordedX(SurfaceHandle handle) const;
+    int recordedY(SurfaceHandle handle) const;
+    ColorRef pixelOf(SurfaceHandle handle, int x, int y) const;  // as RGB
+    ColorRef backBufferPixel(int x, int y) const;                // as RGB
+    void fillBackBuffer(int red, int green, int blue);
+    Image backBufferImage() const;
+    // The picture the player sees: the window (gdi) or the front buffer
+    // through the gamma ramp (ddraw).
+    Image screenImage() const;
+    int presentCount() const { return presents; }
+
+private:
+    // Pixels in the program's native form: RGB colour values (gdi) or
+    // 5-6-5 words (ddraw).
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t at(int x, int y) const { return pixels[index(x, y)]; }
+        uint32_t& at(int x, int y) { return pixels[index(x, y)]; }
+        bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+        size_t index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
+    };
+    struct Record : SurfaceRecordBase {
+        Picture picture;
+        std::vector<uint8_t> mask;  // gdi: 1 = transparent; empty when no mask was made
+    };
+
+    SurfaceHandle newSurface(Picture picture);
+    uint32_t native(ColorRef color) const;
+    ColorRef toRgb(uint32_t pixel) const;
+    bool isDdraw() const { return build == Build::ddraw; }
+    void blitKeyedGdi(const Record& record, int x, int y);
+    void blitKeyedDdraw(Record& record, int x, int y, int width, int height);
+    static void blit(const Picture& source, int srcLeft, int srcTop, int width, int height,
+                     Picture& destination, int x, int y);
+
+    Build build;
+    SurfaceSlots<Record> slots;
+    bool isOpen = false;
+    Picture backBuffer;
+    Picture front;  // the window's client area (gdi) or the primary surface (ddraw)
+    uint32_t colorKey;
+    ColorRef tint = 0;
+    int gamma[3] = {100, 100, 100};
+    int presents = 0;
+};
