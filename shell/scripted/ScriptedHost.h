@@ -1,0 +1,72 @@
+#pragma once
+
+// A host for tests and quarzo-headless: held keys and typed keys come from a
+// script of frames, the clock is fake (sleeps cost no real time), and the
+// level timer ticks by that clock.
+
+#include "game/Game.h"
+#include "game/GameHost.h"
+#include "shell/FakeClock.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ScriptEvent {
+    enum Type { down, up, press };
+    int64_t frame;
+    Type type;
+    int key;  // virtual-key code
+};
+
+// Reads "FRAME down KEY", "FRAME up KEY" and "FRAME press KEY" lines; blank
+// lines and lines starting with '#' are skipped. False with a message on a bad line.
+bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
+// The virtual-key code of a key name (space, left, f8, enter, a-z, 0-9, ...); 0 if unknown.
+int keyCodeOf(const std::string& name);
+
+class ScriptedHost final : public GameHost {
+public:
+    // A frame is frameSeconds of the fake clock.
+    ScriptedHost(FakeClock& clock, double frameSeconds);
+
+    void setScript(std::vector<ScriptEvent> events);
+    int64_t currentFrame() const;
+
+    // What the shell does between frame steps: deliver the key-downs due by now
+    // to the game, and the level timer's ticks due by now.
+    void deliverKeys(Game& game);
+    void deliverTimerTicks(Game& game);
+
+    // Direct control for tests.
+    void holdKey(int virtualKey, bool held);
+    void requestQuit() { quit = true; }
+    bool levelTimerRunning() const { return timerRunning; }
+    const std::vector<std::string>& errors() const { return shownErrors; }
+    int64_t sleptMilliseconds() const { return slept; }
+
+    void* window() override { return nullptr; }
+    bool keyHeld(int virtualKey) override;
+    void sleep(int milliseconds) override;
+    void startLevelTimer() override;
+    void stopLevelTimer() override;
+    int32_t calendarTime() override;
+    void showError(const char* text) override;
+    bool quitRequested() override { return quit; }
+
+private:
+    void applyHeldKeys();
+
+    FakeClock& clock;
+    double frameSeconds;
+    std::vector<ScriptEvent> script;
+    size_t nextHeld = 0;   // first held-key event not yet applied
+    size_t nextTyped = 0;  // first key-down event not yet delivered
+    std::set<int> held;
+    bool timerRunning = false;
+    double nextTick = 0;
+    bool quit = false;
+    int64_t slept = 0;
+    std::vector<std::string> shownErrors;
+};
