@@ -2,7 +2,6 @@
 #include "game/Game.h"
 
 void Game::titleStep() {}
-void Game::drawText(const char*, double, double) {}
 void Game::drawVersion() {}
 void Game::drawBorders() {}
 void Game::drawRasterBars() {}
