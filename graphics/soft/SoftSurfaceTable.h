@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class SoftSurfaceTable final : public SurfaceTable {
+class SoftSurfaceTable : public SurfaceTable {
 public:
     explicit SoftSurfaceTable(Build build);
     ~SoftSurfaceTable() override;

@@ -1,0 +1,116 @@
+#include "graphics/soft/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A bitmap file built field by field, so that tests can damage any field.
+struct BitmapBytes {
+    int width = 3, height = 2, bits = 24, paletteCount = 0;
+    bool topDown = false;
+
+    std::vector<uint8_t> build(const std::vector<ColorRef>& topRowFirst) const {
+        const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+        const size_t palette = bits == 8 ? 256 * 4 : 0;
+        const size_t offset = 54 + palette;
+        std::vector<uint8_t> out(offset + stride * height, 0);
+        auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+        out[0] = 'B';
+        out[1] = 'M';
+        put32(2, static_cast<uint32_t>(out.size()));
+        put32(10, static_cast<uint32_t>(offset));
+        put32(14, 40);
+        put32(18, static_cast<uint32_t>(width));
+        put32(22, static_cast<uint32_t>(topDown ? -height : height));
+        out[26] = 1;
+        out[28] = static_cast<uint8_t>(bits);
+        put32(46, static_cast<uint32_t>(paletteCount));
+        for (int y = 0; y < height; ++y) {
+            const int fileRow = topDown ? y : height - 1 - y;
+            for (int x = 0; x < width; ++x) {
+                const ColorRef c = topRowFirst[static_cast<size_t>(y * width + x)];
+                uint8_t* p = &out[offset + stride * fileRow + static_cast<size_t>(x) * (bits / 8)];
+                if (bits == 8) {
+                    // palette entry i holds the colour of pixel i
+                    const int index = y * width + x;
+                    p[0] = static_cast<uint8_t>(index);
+                    uint8_t* e = &out[54 + static_cast<size_t>(index) * 4];
+                    e[0] = static_cast<uint8_t>(blueOf(c));
+                    e[1] = static_cast<uint8_t>(greenOf(c));
+                    e[2] = static_cast<uint8_t>(redOf(c));
+                } else {
+                    p[0] = static_cast<uint8_t>(blueOf(c));
+                    p[1] = static_cast<uint8_t>(greenOf(c));
+                    p[2] = static_cast<uint8_t>(redOf(c));
+                }
+            }
+        }
+        return out;
+    }
+};
+
+const std::vector<ColorRef> SIX = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255),
+                                   rgb(255, 0, 255), rgb(1, 2, 3), rgb(250, 251, 252)};
+
+}  // namespace
+
+TEST(Bitmap, ReadsEveryAcceptedLayout) {
+    for (int bits : {8, 24, 32})
+        for (bool topDown : {false, true}) {
+            BitmapBytes layout;
+            layout.bits = bits;
+            layout.topDown = topDown;
+            const std::vector<uint8_t> bytes = layout.build(SIX);
+            Image image;
+            ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), image)) << bits << " bits, top-down " << topDown;
+            EXPECT_EQ(image.width, 3);
+            EXPECT_EQ(image.height, 2);
+            EXPECT_EQ(image.pixels, SIX) << bits << " bits, top-down " << topDown;
+        }
+}
+
+TEST(Bitmap, WritesWhatItReads) {
+    Image image(5, 3);  // 5 pixels of 3 bytes need row padding
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = rgb(static_cast<int>(i * 17), 3, 200);
+    const std::vector<uint8_t> bytes = encodeBitmap(image);
+    EXPECT_EQ(bytes.size(), 54u + 16u * 3u);
+    Image back;
+    ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(back.pixels, image.pixels);
+}
+
+TEST(Bitmap, RefusesDamagedFiles) {
+    const std::vector<uint8_t> good = BitmapBytes{}.build(SIX);
+    auto damaged = [&](size_t at, std::vector<uint8_t> patch) {
+        std::vector<uint8_t> bytes = good;
+        for (size_t i = 0; i < patch.size(); ++i) bytes[at + i] = patch[i];
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> truncated(good.begin(), good.end() - 1);
+    const std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 30);
+    const Case cases[] = {
+        {"not a bitmap", damaged(0, {'X', 'M'})},
+        {"pixel data cut short", truncated},
+        {"header cut short", headerOnly},
+        {"pixel offset past the end", damaged(10, {0xFF, 0xFF, 0, 0})},
+        {"pixel offset inside the header", damaged(10, {4, 0, 0, 0})},
+        {"absurd width", damaged(18, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"zero height", damaged(22, {0, 0, 0, 0})},
+        {"most negative height", damaged(22, {0, 0, 0, 0x80})},
+        {"compressed", damaged(30, {1, 0, 0, 0})},
+        {"16 bits per pixel", damaged(28, {16, 0})},
+        {"info header larger than the file", damaged(14, {0, 0, 0, 1})},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_FALSE(decodeBitmap(c.bytes.data(), c.bytes.size(), image)) << c.what;
+    }
+    Image image;
+    EXPECT_FALSE(readBitmap("/nonexistent/quarzo.bmp", image));
+}

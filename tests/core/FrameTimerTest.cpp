@@ -1,0 +1,40 @@
+#include "shell/FakeClock.h"
+#include "shell/FrameTimer.h"
+
+#include <gtest/gtest.h>
+
+TEST(FrameTimer, StartsWithOneSecondAndNoCount) {
+    FakeClock clock;
+    clock.advance(5);
+    FrameTimer timer(clock);
+    EXPECT_FLOAT_EQ(timer.seconds(), 1.0f);
+    EXPECT_EQ(timer.counter(), 0);
+}
+
+TEST(FrameTimer, MeasuresThePerformanceCounterBetweenUpdates) {
+    FakeClock clock(true, 3'579'545);
+    FrameTimer timer(clock);
+    clock.advance(0.25);
+    timer.update();
+    EXPECT_NEAR(timer.seconds(), 0.25f, 1e-6);
+    EXPECT_EQ(timer.counter(), clock.performanceCounter());
+    timer.update();
+    EXPECT_FLOAT_EQ(timer.seconds(), 0.0f);
+}
+
+TEST(FrameTimer, FallsBackToTheMillisecondClock) {
+    FakeClock clock(false);
+    FrameTimer timer(clock);
+    clock.advance(1.5);
+    timer.update();
+    EXPECT_NEAR(timer.seconds(), 1.5f, 1e-6);
+    EXPECT_EQ(timer.counter(), 1500);
+}
+
+TEST(FrameTimer, ReportsALongFrameUnclamped) {
+    FakeClock clock;
+    FrameTimer timer(clock);
+    clock.advance(3.0);
+    timer.update();
+    EXPECT_NEAR(timer.seconds(), 3.0f, 1e-6);
+}
