@@ -1,0 +1,17 @@
+#pragma once
+
+#include "modplayer/Channel.h"
+#include "modplayer/Module.h"
+#include "modplayer/Voice.h"
+
+#include <array>
+
+// What the sequencer and the mixer share while a module plays: the channels, the voices and the
+// ramp length, all for one output rate.
+struct PlayState {
+    int outputRate = 44100;
+    int rampLength = 128;  // RAMP_LEN
+    float rampReciprocal = 1.0f / 128;
+    std::array<Channel, MAX_CHANNELS> channels{};
+    std::array<Voice, MIX_VOICES> voices{};
+};

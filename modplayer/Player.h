@@ -1,0 +1,14 @@
+#pragma once
+
+// The process-wide module player of the programs, over systemWaveDevice().
+
+#include "modplayer/FileCallbacks.h"
+#include "modplayer/Module.h"
+
+void setFileCallbacks(FileOpenFn open, FileCloseFn close, FileReadFn read, FileSeekFn seek, FileTellFn tell);
+bool openWaveOut(int sampleRate, int reserved);
+void closeWaveOut();
+Module* loadModule(const char* fileName, SampleProvider sampleProvider);
+bool playModule(Module* module);
+bool stopModule(Module* module);
+bool freeModule(Module* module);

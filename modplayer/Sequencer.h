@@ -1,0 +1,22 @@
+#pragma once
+
+struct Channel;
+struct Module;
+struct PlayState;
+struct Sample;
+
+// One tick of an XM song: a new row on tick 0, the effects of the row on the others. The
+// loader makes it the module's tick routine.
+void onTick(Module& module, PlayState& state);
+
+// Back to the song's start: speed, tempo, global volume and the module's channels.
+void rewindModule(Module& module, PlayState& state);
+
+// framesPerTick from the BPM: 2.5 x rate / bpm, and at least one frame.
+void setTempo(Module& module, const PlayState& state, int bpm);
+
+// Period of note n (0-based, relative note applied) with a finetune, linear or Amiga.
+int notePeriod(const Module& module, int note, int finetune);
+
+// A new instrument on the channel: the sample's volume and panning, envelopes and fadeout anew.
+void restartInstrument(Channel& channel, const Sample& sample);
