@@ -1,0 +1,39 @@
+// Offering a finished game's score to the all-time table.
+
+#include "game/Game.h"
+#include "game/TitlePages.h"
+
+#include <cstring>
+
+namespace {
+
+// A new row's name before it is typed.
+void blankName(char (&name)[32]) {
+    std::memset(name, 0, sizeof name);
+    std::memset(name, ' ', NAME_LENGTH);
+}
+
+}  // namespace
+
+// A score must beat a row to take its place: a tie goes below it. The rows
+// from there move down one and the last falls off; the new row's name is
+// typed on the score page, whose rows all start again from off the panel.
+void Game::insertHighScore() {
+    entryRow = 0;
+    int row = 0;
+    while (row < HIGH_SCORE_ROWS && highScores[row].score >= score) ++row;
+    if (row < HIGH_SCORE_ROWS) {
+        for (int below = HIGH_SCORE_ROWS - 1; below > row; --below) highScores[below] = highScores[below - 1];
+        HighScoreEntry& entry = highScores[row];
+        blankName(entry.name);
+        entry.score = score;
+        entry.level = level;
+        entryRow = row + 1;
+        entryCursor = 0;
+        for (int i = 0; i < HIGH_SCORE_ROWS; ++i)
+            highScores[i].homeX = highScores[i].curX = i % 2 == 0 ? 640 : -300;
+    }
+    pageTime = 2.0;
+    titlePage = PAGE_SCORES;
+    state = STATE_TITLE;
+}

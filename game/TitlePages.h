@@ -1,0 +1,16 @@
+#pragma once
+
+// The pages of the attract sequence and the modes their drawing runs in.
+
+constexpr int PAGE_SYMBOLS = 1;
+constexpr int PAGE_SCORES = 2;
+constexpr int PAGE_GREETINGS = 3;
+constexpr int PAGE_CREDITS = 6;
+
+// Credits, symbols and greetings.
+constexpr int MODE_SHOW = 1;  // fade in and stay
+constexpr int MODE_HIDE = 0;  // fade out
+
+// The high-score page.
+constexpr int MODE_SLIDE_IN = 1;  // rows to the panel; takes a name
+constexpr int MODE_SLIDE_OUT = 2;
