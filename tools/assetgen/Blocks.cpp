@@ -61,13 +61,14 @@ Image symbolBlock(const Ramp& ramp, const Rows& shape, ColorRef fill, ColorRef h
 
 Image drawBlock() { return gemBrick(palette::QUARTZ); }
 
-// One more shot: two bolts side by side in flight.
+// One more shot: a plus and a bolt.
 Image drawBlockShot() {
     return symbolBlock(palette::GOLD,
-                       {".#####*..........",
-                        "#####***..#####*.",
-                        ".#####*..#####***",
-                        "..........#####*."},
+                       {"..#....#####*..",
+                        "..#...#######*.",
+                        "#####.########*",
+                        "..#...#######*.",
+                        "..#....#####*.."},
                        palette::CYAN[4], palette::CYAN[6]);
 }
 

@@ -135,6 +135,13 @@ Image mirrored(const Image& image) {
     return out;
 }
 
+Image cut(const Image& image, int x, int y, int width, int height) {
+    Image out(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) out.at(col, row) = image.at(x + col, y + row);
+    return out;
+}
+
 void blit(Image& dst, const Image& src, int x, int y, bool keyed) {
     for (int row = 0; row < src.height; ++row)
         for (int col = 0; col < src.width; ++col) {

@@ -57,6 +57,7 @@ void shadedEllipse(Image& image, double cx, double cy, double rx, double ry, con
 void outlineInk(Image& image, ColorRef outline);
 void stamp(Image& image, int x, int y, const Rows& rows, const std::vector<InkKey>& key);
 Image mirrored(const Image& image);
+Image cut(const Image& image, int x, int y, int width, int height);
 // Copies src over dst at (x, y); keyed pixels of src are skipped when keyed is set.
 void blit(Image& dst, const Image& src, int x, int y, bool keyed);
 

@@ -2,21 +2,35 @@
 
 #include "tools/assetgen/Canvas.h"
 #include "tools/assetgen/Palette.h"
-#include "tools/assetgen/Scenery.h"
 
 namespace {
 
-// The panel shows through the frame's opening: x 80..555, y 160..369 on screen.
+// The frame is drawn once in screen coordinates and cut into its four
+// pieces, so bricks, trim and shadows run on seamlessly across the joints.
+constexpr int FRAME_TOP = 131;
+constexpr int FRAME_BOTTOM = 406;   // first row below the frame
+constexpr int OPENING_LEFT = 80, OPENING_RIGHT = 556, OPENING_TOP = 160, OPENING_BOTTOM = 370;
 constexpr int TRIM = 4;
+constexpr int BRICK_WIDTH = 32, BRICK_HEIGHT = 12;
 
-// Stone with a light top-left rim and a dark bottom-right rim.
-Image frameStone(int width, int height, uint32_t seed) {
-    Image stone(width, height);
-    rockFill(stone, 0, 0, width, height, seed, 0.46);
-    return stone;
+// Dressed cave stone laid in courses, each brick a little different.
+void masonry(Image& screen) {
+    for (int y = FRAME_TOP; y < FRAME_BOTTOM; ++y) {
+        const int course = (y - FRAME_TOP) / BRICK_HEIGHT, ly = (y - FRAME_TOP) % BRICK_HEIGHT;
+        const int shift = course % 2 ? BRICK_WIDTH / 2 : 0;
+        for (int x = 0; x < screen.width; ++x) {
+            const int brick = (x + shift) / BRICK_WIDTH, lx = (x + shift) % BRICK_WIDTH;
+            double shade = 0.34 + 0.14 * noise(brick, course, 91) + 0.16 * (smoothNoise(x, y, 4, 92) - 0.5) +
+                           0.08 * (noise(x, y, 93) - 0.5);
+            if (lx == 0 || ly == 0) shade += 0.22;
+            if (lx == BRICK_WIDTH - 2 || ly == BRICK_HEIGHT - 2) shade -= 0.1;
+            screen.at(x, y) = (lx == BRICK_WIDTH - 1 || ly == BRICK_HEIGHT - 1) ? palette::ROCK[0]
+                                                                              : rampAt(palette::ROCK, shade, x, y);
+        }
+    }
 }
 
-// Gold moulding: rows (or columns) from lit to shaded across its thickness.
+// Gold moulding: lit to shaded across its thickness, with beads along it.
 void goldTrim(Image& image, int x, int y, int length, bool horizontal) {
     const ColorRef shades[TRIM] = {palette::GOLD[5], palette::GOLD[4], palette::GOLD[2], palette::GOLD[1]};
     for (int k = 0; k < TRIM; ++k) {
@@ -25,8 +39,7 @@ void goldTrim(Image& image, int x, int y, int length, bool horizontal) {
         else
             fillRect(image, x + k, y, 1, length, shades[k]);
     }
-    // Beads along the moulding every eight pixels.
-    for (int i = 4; i < length - 2; i += 8) {
+    for (int i = 6; i < length - 4; i += 8) {
         const int bx = horizontal ? x + i : x + 1, by = horizontal ? y + 1 : y + i;
         stamp(image, bx, by, {"wl", "ld"}, {{'w', palette::GOLD[6]}, {'l', palette::GOLD[4]}, {'d', palette::GOLD[1]}});
     }
@@ -49,45 +62,38 @@ void gem(Image& image, int cx, int cy, const Ramp& ramp) {
            {'m', ramp[3]}, {'d', ramp[1]}});
 }
 
+Image frameScreen() {
+    Image screen(640, 480, palette::PANEL_BLUE);
+    masonry(screen);
+    fillRect(screen, 0, FRAME_TOP, 640, 1, palette::ROCK[5]);
+    fillRect(screen, 0, FRAME_BOTTOM - 1, 640, 1, palette::ROCK[0]);
+    // The moulding round the opening, then its shadow on the opening's edge.
+    const int left = OPENING_LEFT - 2 - TRIM, right = OPENING_RIGHT + 2;
+    const int top = OPENING_TOP - 1 - TRIM, bottom = OPENING_BOTTOM + 1;
+    goldTrim(screen, left, top, right + TRIM - left, true);
+    goldTrim(screen, left, bottom, right + TRIM - left, true);
+    goldTrim(screen, left, top, bottom + TRIM - top, false);
+    goldTrim(screen, right, top, bottom + TRIM - top, false);
+    fillRect(screen, OPENING_LEFT - 2, OPENING_TOP - 1, OPENING_RIGHT - OPENING_LEFT + 4, 1, palette::INK_OUTLINE);
+    fillRect(screen, OPENING_LEFT - 2, OPENING_BOTTOM, OPENING_RIGHT - OPENING_LEFT + 4, 1, palette::INK_OUTLINE);
+    fillRect(screen, OPENING_LEFT - 2, OPENING_TOP - 1, 2, OPENING_BOTTOM - OPENING_TOP + 2, palette::INK_OUTLINE);
+    fillRect(screen, OPENING_RIGHT, OPENING_TOP - 1, 2, OPENING_BOTTOM - OPENING_TOP + 2, palette::INK_OUTLINE);
+    // The slot the prompt line is written in, at (245..400, 380).
+    inset(screen, 236, 378, 172, 20, palette::SEA[1], palette::ROCK[5], palette::ROCK[0]);
+    for (int x : {140, 318, 496}) gem(screen, x, 143, x == 318 ? palette::QUARTZ : palette::CYAN);
+    for (int x : {140, 496}) gem(screen, x, 388, palette::QUARTZ);
+    for (int y : {191, 268, 345}) {
+        gem(screen, 38, y, y == 268 ? palette::QUARTZ : palette::CYAN);
+        gem(screen, 600, y, y == 268 ? palette::QUARTZ : palette::CYAN);
+    }
+    return screen;
+}
+
 }  // namespace
 
-Image drawBorderTop() {
-    Image border = frameStone(476, 29, 81);
-    fillRect(border, 0, 0, 476, 1, palette::ROCK[5]);
-    goldTrim(border, 0, 24, 476, true);
-    fillRect(border, 0, 28, 476, 1, palette::INK_OUTLINE);
-    gem(border, 60, 12, palette::CYAN);
-    gem(border, 238, 12, palette::QUARTZ);
-    gem(border, 416, 12, palette::CYAN);
-    return border;
-}
-
-// The prompt line is written on this piece, at y 380 on screen: a dark slot holds it.
+Image drawBorderLeft() { return cut(frameScreen(), 0, FRAME_TOP, OPENING_LEFT, FRAME_BOTTOM - FRAME_TOP); }
+Image drawBorderRight() { return cut(frameScreen(), OPENING_RIGHT, FRAME_TOP, 640 - OPENING_RIGHT, FRAME_BOTTOM - FRAME_TOP); }
+Image drawBorderTop() { return cut(frameScreen(), OPENING_LEFT, FRAME_TOP, OPENING_RIGHT - OPENING_LEFT, OPENING_TOP - FRAME_TOP); }
 Image drawBorderBottom() {
-    Image border = frameStone(476, 36, 82);
-    fillRect(border, 0, 0, 476, 1, palette::INK_OUTLINE);
-    goldTrim(border, 0, 1, 476, true);
-    inset(border, 156, 8, 170, 20, palette::SEA[1], palette::ROCK[5], palette::ROCK[0]);
-    fillRect(border, 0, 35, 476, 1, palette::ROCK[0]);
-    gem(border, 60, 19, palette::QUARTZ);
-    gem(border, 416, 19, palette::QUARTZ);
-    return border;
-}
-
-Image drawBorderLeft() {
-    Image border = frameStone(80, 275, 83);
-    fillRect(border, 0, 0, 80, 1, palette::ROCK[5]);
-    goldTrim(border, 74, 24, 219, false);
-    fillRect(border, 78, 24, 2, 219, palette::INK_OUTLINE);
-    for (int y : {60, 137, 214}) gem(border, 38, y, y == 137 ? palette::QUARTZ : palette::CYAN);
-    return border;
-}
-
-Image drawBorderRight() {
-    Image border = frameStone(84, 275, 84);
-    fillRect(border, 0, 0, 84, 1, palette::ROCK[5]);
-    fillRect(border, 0, 24, 2, 219, palette::INK_OUTLINE);
-    goldTrim(border, 2, 24, 219, false);
-    for (int y : {60, 137, 214}) gem(border, 44, y, y == 137 ? palette::QUARTZ : palette::CYAN);
-    return border;
+    return cut(frameScreen(), OPENING_LEFT, OPENING_BOTTOM, OPENING_RIGHT - OPENING_LEFT, FRAME_BOTTOM - OPENING_BOTTOM);
 }

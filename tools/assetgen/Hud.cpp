@@ -140,8 +140,9 @@ Image drawLedLight() {
 Image drawGameOver() {
     Image picture = keyedImage(270, 80);
     const Mask letters = letteringMask("game over", 3, 5, 1, 3);
-    const EmbossStyle style = {palette::CORAL, palette::CORAL[6], palette::CORAL[0], palette::INK_OUTLINE,
-                               palette::SEA[0], 2, 3};
+    const Ramp fire = {palette::CORAL[0], palette::CORAL[1], palette::CORAL[2], palette::CORAL[3],
+                       palette::GOLD[3], palette::GOLD[4], palette::GOLD[5]};
+    const EmbossStyle style = {fire, palette::GOLD[6], palette::CORAL[0], palette::INK_OUTLINE, palette::SEA[0], 2, 3};
     embossMask(picture, (270 - letters.width) / 2 - 1, 4, letters, style);
     return picture;
 }

@@ -35,12 +35,15 @@ Image drawBackground() {
         const int height = 50 + static_cast<int>(90 * noise(i, 1, 51));
         crystal(bg, x, 430 - height, 440, 5 + i % 3 * 2, DISTANT);
     }
+    for (int i = 0; i < 6; ++i)
+        crystalCluster(bg, 70 + i * 100 + static_cast<int>(30 * noise(i, 3, 51)), 18, 30 + static_cast<int>(40 * noise(i, 4, 51)),
+                       DISTANT, true);
     plankton(bg, 24, 400, 160, 52);
     sideWalls(bg);
     rockEdge(bg, 416, 8, 53, 0.22, true);
     for (int i = 0; i < 7; ++i) {
         const int x = 60 + i * 86 + static_cast<int>(30 * noise(i, 2, 54));
-        crystal(bg, x, 404 - i % 3 * 6, 426, 2 + i % 2, i % 2 ? palette::QUARTZ : palette::CYAN);
+        crystalCluster(bg, x, 428, 16 + i % 3 * 5, i % 2 ? palette::QUARTZ : palette::CYAN, false);
     }
     return bg;
 }

@@ -13,7 +13,7 @@ void rockFill(Image& image, int x, int y, int width, int height, uint32_t seed, 
             const double grain = smoothNoise(col, row, 3, seed + 1) - 0.5;
             // Light falls on lumps from the upper left: compare with the neighbour below right.
             const double slope = smoothNoise(col, row, 11, seed) - smoothNoise(col + 2, row + 2, 11, seed);
-            plot(image, col, row, rampAt(palette::ROCK, shade + 0.5 * lumps + 0.25 * grain + 1.6 * slope, col, row));
+            plot(image, col, row, rampAt(palette::ROCK, shade + 0.3 * lumps + 0.15 * grain + 1.3 * slope, col, row));
         }
 }
 
@@ -27,40 +27,56 @@ void rockEdge(Image& image, int baseY, int amplitude, uint32_t seed, double shad
     }
 }
 
-void crystal(Image& image, int centreX, int tipY, int baseY, int halfWidth, const Ramp& ramp) {
+void crystal(Image& image, int centreX, int tipY, int baseY, int halfWidth, const Ramp& ramp, double lean) {
     const int direction = baseY > tipY ? 1 : -1;
     const int length = std::abs(baseY - tipY);
     const int point = std::max(2, halfWidth * 3 / 2);
     for (int step = 0; step <= length; ++step) {
         const int y = tipY + direction * step;
         const int half = step < point ? halfWidth * step / point : halfWidth;
+        const int middle = centreX + static_cast<int>(std::lround(lean * (length - step)));
         for (int dx = -half; dx <= half; ++dx) {
             // Left face lit, right face in shade, a bright ridge down the middle.
             double shade = dx < 0 ? 0.72 : 0.38;
             if (dx == 0) shade = 0.95;
             if (dx == -half || dx == half) shade = 0.12;
             if (step < point && dx < 0) shade += 0.15;
-            plot(image, centreX + dx, y, rampAt(ramp, shade - 0.25 * step / std::max(1, length), centreX + dx, y));
+            plot(image, middle + dx, y, rampAt(ramp, shade - 0.3 * step / std::max(1, length), middle + dx, y));
         }
     }
-    plot(image, centreX, tipY, ramp.back());
+    plot(image, centreX + static_cast<int>(std::lround(lean * length)), tipY, ramp.back());
+}
+
+void crystalCluster(Image& image, int x, int baseY, int height, const Ramp& ramp, bool hanging) {
+    const int width = std::max(2, height / 7);
+    auto shard = [&](int dx, double scale, int half, double lean) {
+        const int length = static_cast<int>(height * scale);
+        crystal(image, x + dx, hanging ? baseY + length : baseY - length, baseY, half, ramp, lean);
+    };
+    shard(-width, 0.55, std::max(1, width - 1), -0.45);
+    shard(width, 0.7, std::max(1, width - 1), 0.35);
+    shard(0, 1.0, width, 0.05);
+    shard(-width / 2 - 1, 0.32, std::max(1, width / 2), -0.8);
+    shard(width + 1, 0.28, std::max(1, width / 2), 0.9);
 }
 
 void seaweed(Image& image, int x, int baseY, int height, uint32_t seed) {
     const double phase = noise(static_cast<int>(seed), 0, 3) * 6.28;
     for (int step = 0; step < height; ++step) {
-        const double sway = 3.5 * std::sin(phase + step * 0.16) * step / height;
         const int y = baseY - step;
-        const int width = std::max(1, 3 - 3 * step / height);
+        const int middle = x + static_cast<int>(std::lround(4.0 * std::sin(phase + step * 0.15) * step / height));
+        const int width = std::max(1, 4 - 4 * step / height);
         for (int dx = 0; dx < width; ++dx) {
-            const int px = x + static_cast<int>(std::lround(sway)) + dx;
-            plot(image, px, y, rampAt(palette::WEED, 0.25 + 0.5 * (dx == 0) + 0.2 * step / height, px, y));
+            const double shade = 0.3 + 0.25 * step / height + (dx == 0 ? 0.3 : 0.0) - (dx == width - 1 ? 0.15 : 0.0);
+            plot(image, middle + dx, y, rampAt(palette::WEED, shade, middle + dx, y));
         }
-        if (step % 7 == 3) {  // a leaf
-            const int side = (step / 7) % 2 ? 1 : -1;
-            for (int k = 1; k <= 3; ++k)
-                plot(image, x + static_cast<int>(std::lround(sway)) + side * k + (side > 0 ? width - 1 : 0), y - k / 2,
-                     rampAt(palette::WEED, 0.55, x, y));
+        if (step % 6 == 3 && step < height - 3) {  // a leaf, left and right in turn
+            const int side = (step / 6) % 2 ? 1 : -1;
+            for (int k = 1; k <= 4; ++k) {
+                const int px = middle + (side > 0 ? width - 1 + k : -k);
+                plot(image, px, y - k / 2, rampAt(palette::WEED, 0.6, px, y));
+                plot(image, px, y - k / 2 + 1, rampAt(palette::WEED, 0.3, px, y));
+            }
         }
     }
 }

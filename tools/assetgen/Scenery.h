@@ -8,8 +8,11 @@
 void rockFill(Image& image, int x, int y, int width, int height, uint32_t seed, double shade);
 // Rock below (or above) a ragged edge: edgeY(x) = base +- amplitude; fromBottom fills under the edge.
 void rockEdge(Image& image, int baseY, int amplitude, uint32_t seed, double shade, bool fromBottom);
-// A six-sided crystal, pointed at tipY, standing on (or hanging from) baseY.
-void crystal(Image& image, int centreX, int tipY, int baseY, int halfWidth, const Ramp& ramp);
+// A six-sided crystal standing on (or hanging from) baseY, pointed at tipY;
+// lean moves the tip sideways by that many pixels per pixel of length.
+void crystal(Image& image, int centreX, int tipY, int baseY, int halfWidth, const Ramp& ramp, double lean = 0);
+// A spray of crystals from one root: a tall one in the middle, shorter ones leaning out.
+void crystalCluster(Image& image, int x, int baseY, int height, const Ramp& ramp, bool hanging);
 // A frond of sea weed growing up from (x, baseY).
 void seaweed(Image& image, int x, int baseY, int height, uint32_t seed);
 // Soft slanted beams of light, dithered over what is already there.

@@ -10,8 +10,9 @@ namespace {
 constexpr int STONE_FRAMES = 20;
 constexpr int STONE_SIZE = 8;
 
-// A six-sided pebble with one quartz face; the face shows the turn.
-const double STONE_RADII[6] = {3.6, 3.0, 3.5, 2.9, 3.4, 3.1};
+// A jagged six-sided chip with one quartz face; the face and the corners
+// show the turn. Radii stay under 3.5 so every frame keeps a keyed edge.
+const double STONE_RADII[6] = {3.4, 2.3, 3.2, 2.6, 3.4, 2.1};
 
 Image bubble(ColorRef ring, ColorRef shine) {
     Image image = keyedImage(6, 6);
@@ -49,7 +50,7 @@ void drawStoneFrame(Image& sheet, int frame) {
             const double px = x + 0.5 - 4.0, py = y + 0.5 - 4.0;
             if (!insideStone(px, py, angle)) continue;
             // Lit from the upper left as a rounded pebble.
-            const double lit = 0.55 - 0.12 * px - 0.12 * py;
+            const double lit = 0.5 - 0.16 * px - 0.16 * py;
             const bool quartz = stoneSector(px, py, angle) == 0;
             sheet.at(left + x, y) = rampAt(quartz ? palette::QUARTZ : palette::ROCK, lit + (quartz ? 0.15 : 0.0), x, y);
         }
@@ -73,23 +74,22 @@ Image drawPlayerRight() {
            "#######"},
           {{'#', palette::CORAL[2]}, {'*', palette::CORAL[4]}});
     stamp(ship, 5, 25, {"#######", "#####..", "###...."}, {{'#', palette::CORAL[1]}});
-    shadedEllipse(ship, 29.0, 13.0, 7.5, 6.0, palette::CYAN);               // glass dome
-    shadedEllipse(ship, 23.0, 19.0, 18.5, 8.0, palette::GOLD);              // hull
-    shadedEllipse(ship, 37.0, 20.0, 8.5, 5.5, palette::GOLD);               // nose
+    shadedEllipse(ship, 28.0, 12.5, 9.0, 7.0, palette::CYAN);               // glass dome
+    shadedEllipse(ship, 25.0, 19.0, 21.0, 8.5, palette::GOLD);              // hull
     for (int x = 6; x < 46; ++x)                                            // red band along the hull
         for (int y = 21; y <= 22; ++y)
             if (!isKey(ship.at(x, y))) ship.at(x, y) = rampAt(palette::CORAL, y == 21 ? 0.7 : 0.45, x, y);
     for (int porthole : {14, 21}) {
         stamp(ship, porthole, 15, {".o.", "oco", ".o."}, {{'o', palette::GOLD[0]}, {'c', palette::CYAN[4]}});
     }
-    stamp(ship, 26, 8, {"ww.", "w.."}, {{'w', palette::CYAN[6]}});         // dome glint
+    stamp(ship, 24, 8, {".ww", "w..", "w.."}, {{'w', palette::CYAN[6]}});  // dome glint
     // Gun pod under the nose.
     fillRect(ship, 30, 24, 14, 1, palette::ROCK[5]);
     fillRect(ship, 30, 25, 14, 1, palette::ROCK[3]);
     fillRect(ship, 30, 26, 14, 1, palette::ROCK[1]);
     fillRect(ship, 44, 24, 2, 3, palette::ROCK[2]);
     // Headlight and propeller.
-    stamp(ship, 44, 17, {"y*", "yy"}, {{'y', palette::GOLD[5]}, {'*', palette::GOLD[6]}});
+    stamp(ship, 43, 17, {"y*", "yy"}, {{'y', palette::GOLD[5]}, {'*', palette::GOLD[6]}});
     stamp(ship, 1, 12,
           {".#.", "#*.", "#*.", ".##", ".##", "#*.", "#*.", ".#."},
           {{'#', palette::ROCK[3]}, {'*', palette::ROCK[5]}});

@@ -14,7 +14,8 @@ Image rasterBar(const Ramp& ramp) {
     Image bar(544, 12);
     for (int y = 0; y < 12; ++y) {
         const double profile = std::sin(M_PI * (y + 0.5) / 12.0);
-        for (int x = 0; x < 544; ++x) bar.at(x, y) = rampAt(ramp, profile * profile, x, y);
+        // The middle stops short of white so the pages' white text stays readable over a bar.
+        for (int x = 0; x < 544; ++x) bar.at(x, y) = rampAt(ramp, 0.8 * profile * profile, x, y);
     }
     return bar;
 }
@@ -27,8 +28,8 @@ Image drawTitleTop() {
     Image top(640, 131);
     verticalRamp(top, 0, 0, 640, 131, palette::SEA, 0.38, 0.1);
     lightRays(top, 0, 131, 0.5);
-    const int hanging[][3] = {{28, 70, 5}, {62, 44, 3}, {150, 58, 4}, {300, 40, 3}, {455, 64, 5}, {610, 52, 4}, {590, 84, 3}};
-    for (const auto& h : hanging) crystal(top, h[0], h[1], 8, h[2], h[0] % 2 ? palette::CYAN : palette::QUARTZ);
+    const int hanging[][2] = {{26, 74}, {112, 34}, {218, 24}, {322, 40}, {436, 28}, {534, 36}, {614, 66}};
+    for (const auto& [x, length] : hanging) crystalCluster(top, x, 12, length, x % 3 ? palette::QUARTZ : palette::CYAN, true);
     rockEdge(top, 14, 9, 61, 0.3, false);
     plankton(top, 20, 131, 40, 62);
     const Mask logo = letteringMask("quarzo", 9, 8, 1, 6);
@@ -41,18 +42,17 @@ Image drawTitleTop() {
 // The cave floor: sand, rocks, crystal clusters and sea weed.
 Image drawTitleBottom() {
     Image bottom(640, 74);
-    verticalRamp(bottom, 0, 0, 640, 74, palette::SEA, 0.14, 0.02);
+    verticalRamp(bottom, 0, 0, 640, 74, palette::SEA, 0.16, 0.02);
     plankton(bottom, 0, 40, 30, 71);
-    for (int i = 0; i < 16; ++i) {
-        const int x = 12 + i * 40 + static_cast<int>(16 * noise(i, 0, 72));
-        seaweed(bottom, x, 60, 22 + static_cast<int>(28 * noise(i, 1, 72)), static_cast<uint32_t>(i));
+    for (int i = 0; i < 22; ++i) {
+        const int x = 6 + i * 29 + static_cast<int>(12 * noise(i, 0, 72));
+        seaweed(bottom, x, 62, 18 + static_cast<int>(34 * noise(i, 1, 72)), static_cast<uint32_t>(i));
     }
-    rockEdge(bottom, 52, 8, 73, 0.32, true);
-    for (int i = 0; i < 12; ++i) {
-        const int x = 30 + i * 52 + static_cast<int>(18 * noise(i, 2, 74));
-        const int height = 14 + static_cast<int>(26 * noise(i, 3, 74));
-        crystal(bottom, x, 62 - height, 66, 3 + i % 3, i % 3 == 1 ? palette::CYAN : palette::QUARTZ);
-        crystal(bottom, x + 7, 68 - height / 2, 70, 2, palette::QUARTZ);
+    rockEdge(bottom, 54, 7, 73, 0.3, true);
+    for (int i = 0; i < 9; ++i) {
+        const int x = 34 + i * 72 + static_cast<int>(20 * noise(i, 2, 74));
+        const int height = 22 + static_cast<int>(30 * noise(i, 3, 74));
+        crystalCluster(bottom, x, 66, height, i % 3 == 1 ? palette::CYAN : palette::QUARTZ, false);
     }
     return bottom;
 }

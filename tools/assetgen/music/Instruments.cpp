@@ -96,11 +96,11 @@ std::vector<XmInstrument> buildInstruments() {
                            envelope({{0, 64}, {2, 48}, {10, 14}, {12, 64}}, -1, 1, 3), 1500));
 
   // Bass: a wide pulse sweep, punchy attack, quick release.
-  set.push_back(instrument("bass", cycleSample(pulseSweep(128, 32, 0.3, 0.5), 128), 52, 0x80,
+  set.push_back(instrument("bass", cycleSample(pulseSweep(128, 32, 0.3, 0.5), 128), 46, 0x80,
                            envelope({{0, 64}, {6, 50}, {20, 40}}, 2), 4000));
 
-  set.push_back(instrument("kick", drumSample(synth::kick(DRUM_RATE)), 60, 0x80, XmEnvelope{}, 0));
-  set.push_back(instrument("snare", drumSample(synth::snare(DRUM_RATE)), 46, 0x78, XmEnvelope{}, 0));
+  set.push_back(instrument("kick", drumSample(synth::kick(DRUM_RATE)), 64, 0x80, XmEnvelope{}, 0));
+  set.push_back(instrument("snare", drumSample(synth::snare(DRUM_RATE)), 52, 0x78, XmEnvelope{}, 0));
   set.push_back(instrument("tom", drumSample(synth::tom(DRUM_RATE)), 50, 0x80, XmEnvelope{}, 0));
 
   // Hats and crash: one looped noise, shaped by envelopes that end silent.
