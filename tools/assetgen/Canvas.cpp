@@ -102,8 +102,8 @@ void shadedEllipse(Image& image, double cx, double cy, double rx, double ry, con
             const double d = nx * nx + ny * ny;
             if (d > 1.0) continue;
             const double nz = std::sqrt(1.0 - d);
-            // Light from the upper left and a little in front.
-            const double lit = std::clamp(0.55 * (-0.55 * nx - 0.65 * ny + 0.52 * nz) + 0.45, 0.0, 1.0);
+            // Light from above, a little from the left and in front: dark underside, bright crown.
+            const double lit = std::clamp(0.5 + 0.45 * (-0.4 * nx - 0.8 * ny) + 0.25 * (nz - 0.5), 0.0, 1.0);
             plot(image, x, y, rampAt(ramp, lit, x, y));
         }
     }

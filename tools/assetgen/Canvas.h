@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+constexpr double PI = 3.14159265358979323846;
+
 // Shades of one colour, darkest first.
 using Ramp = std::vector<ColorRef>;
 

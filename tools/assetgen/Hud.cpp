@@ -82,7 +82,7 @@ Image drawEnergy() {
     Image bar(100, 12);
     const Ramp hues = {palette::CORAL[3], palette::GOLD[3], palette::GOLD[4], palette::WEED[4], palette::WEED[3]};
     for (int y = 0; y < 12; ++y) {
-        const double roundness = std::sin(M_PI * (y + 0.5) / 12.0);
+        const double roundness = std::sin(PI * (y + 0.5) / 12.0);
         for (int x = 0; x < 100; ++x) {
             ColorRef colour = rampAt(hues, x / 99.0, x, y);
             colour = roundness > 0.8 && y < 6 ? lighten(colour, 110) : darken(colour, static_cast<int>(200 * (1 - roundness)));
@@ -97,7 +97,7 @@ Image drawEnergy() {
 Image drawLightLine() {
     Image line(64, LIGHT_LINE_ROWS);
     for (int x = 0; x < 64; ++x) {
-        const double glow = std::pow(std::sin(M_PI * (x + 0.5) / 64.0), 1.5);
+        const double glow = std::pow(std::sin(PI * (x + 0.5) / 64.0), 1.5);
         for (int y = 0; y < LIGHT_LINE_ROWS; ++y) {
             const double strength = (y == 1 || y == 2) ? glow : glow * 0.55;
             const ColorRef lit = glow > 0.85 && (y == 1 || y == 2) ? palette::CYAN[6] : palette::CYAN[4];

@@ -29,7 +29,7 @@ Image bubble(ColorRef ring, ColorRef shine) {
 
 bool insideStone(double px, double py, double angle) {
     const double theta = std::atan2(py, px) - angle;
-    const double sector = std::fmod(theta / (2 * M_PI) * 6 + 12, 6.0);
+    const double sector = std::fmod(theta / (2 * PI) * 6 + 12, 6.0);
     const int a = static_cast<int>(sector), b = (a + 1) % 6;
     const double f = sector - a;
     const double radius = STONE_RADII[a] * (1 - f) + STONE_RADII[b] * f;
@@ -39,11 +39,11 @@ bool insideStone(double px, double py, double angle) {
 // Sector of the pebble a point lies in, counted from the quartz face.
 int stoneSector(double px, double py, double angle) {
     const double theta = std::atan2(py, px) - angle;
-    return static_cast<int>(std::fmod(theta / (2 * M_PI) * 6 + 12, 6.0));
+    return static_cast<int>(std::fmod(theta / (2 * PI) * 6 + 12, 6.0));
 }
 
 void drawStoneFrame(Image& sheet, int frame) {
-    const double angle = 2 * M_PI * frame / STONE_FRAMES;
+    const double angle = 2 * PI * frame / STONE_FRAMES;
     const int left = frame * STONE_SIZE;
     for (int y = 0; y < STONE_SIZE; ++y) {
         for (int x = 0; x < STONE_SIZE; ++x) {
@@ -74,7 +74,7 @@ Image drawPlayerRight() {
            "#######"},
           {{'#', palette::CORAL[2]}, {'*', palette::CORAL[4]}});
     stamp(ship, 5, 25, {"#######", "#####..", "###...."}, {{'#', palette::CORAL[1]}});
-    shadedEllipse(ship, 28.0, 12.5, 9.0, 7.0, palette::CYAN);               // glass dome
+    shadedEllipse(ship, 28.0, 10.5, 8.5, 6.0, palette::CYAN);               // glass dome
     shadedEllipse(ship, 25.0, 19.0, 21.0, 8.5, palette::GOLD);              // hull
     for (int x = 6; x < 46; ++x)                                            // red band along the hull
         for (int y = 21; y <= 22; ++y)
@@ -82,7 +82,7 @@ Image drawPlayerRight() {
     for (int porthole : {14, 21}) {
         stamp(ship, porthole, 15, {".o.", "oco", ".o."}, {{'o', palette::GOLD[0]}, {'c', palette::CYAN[4]}});
     }
-    stamp(ship, 24, 8, {".ww", "w..", "w.."}, {{'w', palette::CYAN[6]}});  // dome glint
+    stamp(ship, 24, 6, {".ww", "w..", "w.."}, {{'w', palette::CYAN[6]}});  // dome glint
     // Gun pod under the nose.
     fillRect(ship, 30, 24, 14, 1, palette::ROCK[5]);
     fillRect(ship, 30, 25, 14, 1, palette::ROCK[3]);

@@ -13,7 +13,7 @@ namespace {
 Image rasterBar(const Ramp& ramp) {
     Image bar(544, 12);
     for (int y = 0; y < 12; ++y) {
-        const double profile = std::sin(M_PI * (y + 0.5) / 12.0);
+        const double profile = std::sin(PI * (y + 0.5) / 12.0);
         // The middle stops short of white so the pages' white text stays readable over a bar.
         for (int x = 0; x < 544; ++x) bar.at(x, y) = rampAt(ramp, 0.8 * profile * profile, x, y);
     }
