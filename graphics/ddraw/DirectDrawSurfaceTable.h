@@ -1,0 +1,84 @@
+#pragma once
+
+// The surface table of quarzo-ddraw: exclusive full screen through
+// DirectDraw 7, a primary surface with one back buffer that is flipped to
+// present, every picture an off-screen surface carrying the colour key, and
+// fades through the display's gamma ramp.
+
+#include "graphics/SurfaceSlots.h"
+#include "graphics/SurfaceTable.h"
+
+#include <windows.h>
+#include <ddraw.h>
+
+// Each entry of the saved ramp scaled by its channel's percentage, truncating.
+DDGAMMARAMP scaleGammaRamp(const DDGAMMARAMP& saved, int redPercent, int greenPercent, int bluePercent);
+// A ramp of zeros is what a display without gamma support reports.
+bool isUsableGammaRamp(const DDGAMMARAMP& ramp);
+
+class DirectDrawSurfaceTable final : public SurfaceTable {
+public:
+    DirectDrawSurfaceTable() = default;
+    ~DirectDrawSurfaceTable() override;
+    DirectDrawSurfaceTable(const DirectDrawSurfaceTable&) = delete;
+    DirectDrawSurfaceTable& operator=(const DirectDrawSurfaceTable&) = delete;
+
+    int openDisplay(void* window, int width, int height, int bitsPerPixel) override;
+    void releaseAll() override;
+
+    SurfaceHandle createSurface(int width, int height, int inVideoMemory) override;
+    SurfaceHandle loadBitmap(const char* path, int inVideoMemory) override;
+    SurfaceHandle cutSurface(SurfaceHandle source, int left, int top, int width, int height,
+                             int inVideoMemory) override;
+    SurfaceHandle duplicateSurface(SurfaceHandle source, int inVideoMemory) override;
+    void releaseSurface(SurfaceHandle handle) override;
+
+    int copySurface(SurfaceHandle destination, SurfaceHandle source) override;
+    void drawInto(SurfaceHandle destination, SurfaceHandle source, int x, int y) override;
+    void fillSurface(SurfaceHandle handle, int red, int green, int blue) override;
+
+    int makeMask(SurfaceHandle) override { return 0; }
+    void drawOpaque(SurfaceHandle, int, int) override {}
+    void drawKeyed(SurfaceHandle handle, int x, int y) override;
+    void drawStretched(SurfaceHandle, int, int, int, int) override {}
+    void drawKeyedPart(SurfaceHandle handle, int x, int y, int width, int height) override;
+    void setPosition(SurfaceHandle handle, int x, int y) override;
+    int collide(SurfaceHandle first, SurfaceHandle second) override;
+
+    void present() override;
+    void presentAt(int, int) override {}
+    void setGamma(int redPercent, int greenPercent, int bluePercent) override;
+    ColorRef setKeyedTint(int red, int green, int blue) override;
+
+    // For tests.
+    IDirectDrawSurface7* backBufferSurface() const { return backBuffer; }
+    IDirectDrawSurface7* surfaceOf(SurfaceHandle handle) const;
+    DWORD colorKeyValue() const { return colorKey; }
+    bool hasGamma() const { return gammaSupported; }
+    int recordedX(SurfaceHandle handle) const;
+    int recordedY(SurfaceHandle handle) const;
+
+private:
+    struct Record : SurfaceRecordBase {
+        IDirectDrawSurface7* surface = nullptr;
+    };
+
+    void blitKeyed(Record& record, int x, int y, int width, int height);
+    static void freeRecord(Record* record);
+
+    SurfaceSlots<Record> slots;
+    HWND window = nullptr;
+    IDirectDraw7* directDraw = nullptr;
+    IDirectDrawSurface7* primary = nullptr;
+    IDirectDrawSurface7* backBuffer = nullptr;
+    DDPIXELFORMAT pixelFormat{};
+    DDCOLORKEY colorKeyRange{};
+    DWORD colorKey = 0;
+    IDirectDrawGammaControl* gammaControl = nullptr;
+    DDGAMMARAMP gammaRamp{};
+    DDGAMMARAMP savedGammaRamp{};
+    bool gammaSupported = false;
+    int displayWidth = 0;
+    int displayHeight = 0;
+    COLORREF tint = 0;
+};
