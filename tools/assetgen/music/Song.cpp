@@ -36,10 +36,13 @@ Score compose() {
       {"beatB", "k:4 s:4 k:2 k:2 s:4"},
       {"beatC", "k:4 s:3 s,v20,ED3:1 k:2 k:2 s:2 s,v18,ED3:2"},  // ghost notes half a row late
       {"fill", "k:4 s:3 k:1 s:2 s:2 s:1 s:1 s:1 s:1"},
-      {"roll", "k:4 s:4;E93 s:4;E92 s:2;E92 s:1 s:1"},
+      {"roll", "k:4 (s,v36;E93:1)x4 (s,v48;E92:1)x4 (s,v60;E92:1)x2 s:1 s:1"},  // two, then three hits a row
       {"tomFill", "k:4 s:2 s:2 $tom C5,840:2 A4,860:2 F4,8A0:2 D4,8C0:2"},  // toms sweep left to right
       {"half", "k:8 s:8"},
-      {"swell", "s,v08:16;RB3"},  // a snare roll that grows by 4 each hit
+      // Two hits a row, each retrigger 4 louder than the row's note: a steady crescendo.
+      {"swell",
+       "@1 s,v4;RB3 s,v8;RB3 s,v12;RB3 s,v16;RB3 s,v20;RB3 s,v24;RB3 s,v28;RB3 s,v32;RB3 "
+       "s,v36;RB3 s,v40;RB3 s,v44;RB3 s,v48;RB3 s,v52;RB3 s,v56;RB3 s,v60;RB3 s,v60;RB3"},
 
       // Hats, one bar each.
       {"hat8", "(h,v36:2 o,v24:2)x4"},
