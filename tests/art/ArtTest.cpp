@@ -183,7 +183,7 @@ TEST(Art, PlacesTheGameWritesOnStayDark) {
                 const ColorRef c = image.at(x, y);
                 brightest = std::max(brightest, (30 * redOf(c) + 59 * greenOf(c) + 11 * blueOf(c)) / 100);
             }
-        EXPECT_LT(brightest, 110);
+        EXPECT_LT(brightest, 80);
     }
 }
 
