@@ -1,0 +1,265 @@
+#include "modplayer/Sequencer.h"
+#include "tests/modplayer/Harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+XmSong songWith(int channels = 1, uint16_t speed = 6)
+{
+    XmSong song;
+    song.channels = uint16_t(channels);
+    song.speed = speed;
+    song.instruments.push_back(simpleInstrument(toneSample()));
+    song.patterns.resize(1);
+    return song;
+}
+
+TEST(Sequencer, TicksAndRowsFallAtExactFrames)
+{
+    Harness h;
+    Module& m = h.cue(songWith());
+    EXPECT_EQ(m.framesPerTick, 882);
+    for (int block = 0; block < 5; ++block)
+        h.player.fillBlock();
+    EXPECT_EQ(m.row, 0);  // 4420 frames: still the first row of 5292
+    h.player.fillBlock();
+    EXPECT_EQ(m.row, 1);  // the seventh tick ran at frame 5292
+    EXPECT_EQ(m.framesLeftInTick, 882 - (6 * 884 - 5292));
+}
+
+TEST(Sequencer, SongRunsThroughTheOrderAndContinuesAtTheRestartPosition)
+{
+    XmSong song = songWith(1, 1);
+    song.patterns.resize(2);
+    song.patterns[1].rows = 3;
+    song.order = {0, 1, 0};
+    song.restart = 1;
+    Harness h;
+    Module& m = h.cue(song);
+    std::vector<std::pair<int, int>> visited;
+    for (int t = 0; t < 64 + 3 + 64 + 3 + 1; ++t) {
+        h.tick();
+        if (m.row == 0)
+            visited.push_back({m.orderPosition, m.row});
+    }
+    EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {1, 0}, {2, 0}}));
+}
+
+TEST(Sequencer, NotePeriods)
+{
+    struct Case {
+        uint16_t flags;
+        int note, finetune, period;
+    };
+    Harness h;
+    for (Case c : {Case{1, 48, 0, 4608}, Case{1, 48, -128, 4672}, Case{1, 48, 127, 4545}, Case{1, 0, 0, 7680},
+                   Case{0, 48, 0, 1712}, Case{0, 0, 0, 27392}, Case{0, 60, 0, 856}, Case{0, 48, 64, 1664},
+                   Case{0, 48, -64, 1762}}) {
+        Module m;
+        m.flags = c.flags;
+        EXPECT_EQ(notePeriod(m, c.note, c.finetune), c.period) << c.flags << " " << c.note << " " << c.finetune;
+    }
+}
+
+TEST(Sequencer, CFourPlaysAt8363HzLinearAnd8362HzAmiga)
+{
+    for (uint16_t flags : {1, 0}) {
+        XmSong song = songWith();
+        song.flags = flags;
+        song.cell(0, 0, 0, note(C4));
+        Harness h;
+        h.cue(song);
+        h.tick();
+        uint64_t frequency = flags ? 8363 : 8362;
+        EXPECT_EQ(h.channel(0).period, flags ? 4608 : 1712);
+        EXPECT_EQ(h.voice(0).stepInt, 0u);
+        EXPECT_EQ(h.voice(0).stepFrac, uint32_t((frequency << 32) / 44100));
+    }
+}
+
+TEST(Sequencer, FullVolumeAndCentrePanningGiveTargets63And63)
+{
+    XmSong song = songWith();
+    song.cell(0, 0, 0, note(C4));
+    Harness h;
+    h.cue(song);
+    h.tick();
+    EXPECT_EQ(h.voice(0).volume, 127);
+    EXPECT_EQ(h.voice(0).targetLeft, 63);
+    EXPECT_EQ(h.voice(0).targetRight, 63);
+}
+
+TEST(Sequencer, ANoteOnASoundingVoiceMovesToThePartnerAndBack)
+{
+    XmSong song = songWith(2, 1);
+    song.cell(0, 0, 1, note(C4)).cell(0, 1, 1, note(C4)).cell(0, 2, 1, note(C4));
+    Harness h;
+    h.cue(song);
+    h.tick();
+    EXPECT_EQ(h.channel(1).voice, &h.voice(1));
+    h.tick();
+    EXPECT_EQ(h.channel(1).voice, &h.voice(33));
+    EXPECT_EQ(h.voice(33).index, 33);
+    EXPECT_NE(h.voice(1).sample, nullptr);  // the old sound goes on, fading out
+    EXPECT_EQ(h.voice(1).targetLeft, 0);
+    EXPECT_EQ(h.voice(1).targetRight, 0);
+    EXPECT_EQ(h.voice(1).volume, 0);
+    EXPECT_EQ(h.voice(33).rampFramesLeft, 0);
+    EXPECT_EQ(h.voice(33).currentLeft, 0);  // the new one fades in
+    h.tick();
+    EXPECT_EQ(h.channel(1).voice, &h.voice(1));
+}
+
+TEST(Sequencer, AnInstrumentBeyondTheModulesSilencesTheChannel)
+{
+    XmSong song = songWith(1, 1);
+    song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4, 9));
+    Harness h;
+    Module& m = h.cue(song);
+    h.ticks(2);
+    EXPECT_EQ(h.channel(0).voice, &h.voice(32));
+    EXPECT_EQ(h.voice(32).sample, &m.emptySample);
+    EXPECT_EQ(h.voice(0).targetLeft, 0);
+    h.player.fillBlock();
+    EXPECT_EQ(h.voice(32).sample, nullptr);
+}
+
+TEST(Sequencer, KeyOffWithoutEnvelopeCutsAtOnce)
+{
+    XmSong song = songWith(1, 1);
+    song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(97, 0));
+    Harness h;
+    h.cue(song);
+    h.tick();
+    EXPECT_EQ(h.voice(0).volume, 127);
+    h.tick();
+    EXPECT_EQ(h.channel(0).keyOff, 1);
+    EXPECT_EQ(h.voice(0).volume, 0);
+    EXPECT_EQ(h.voice(0).targetLeft, 0);
+}
+
+TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout)
+{
+    XmSong song = songWith(1, 1);
+    XmInstrument& ins = song.instruments[0];
+    ins.volume.points = {{0, 64}, {2, 48}, {6, 0}};
+    ins.volume.type = 3;
+    ins.volume.sustain = 1;
+    ins.fadeout = 100;
+    song.cell(0, 0, 0, note(C4)).cell(0, 10, 0, effect(20, 0));  // K00
+    Harness h;
+    h.cue(song);
+    h.ticks(10);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 48);  // holding at the sustain point
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536);
+    h.tick();
+    EXPECT_EQ(h.channel(0).keyOff, 1);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 48);
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 200);
+    h.ticks(2);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 24);
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 600);
+}
+
+TEST(Sequencer, EnvelopesInterpolateLoopAndEnd)
+{
+    struct Case {
+        std::vector<std::pair<uint16_t, uint16_t>> points;
+        uint8_t type, loopStart, loopEnd;
+        std::vector<int> values;
+    };
+    for (const Case& c : {Case{{{0, 64}, {4, 0}}, 1, 0, 0, {64, 48, 32, 16, 0, 0}},
+                          Case{{{0, 64}, {2, 0}, {4, 32}}, 5, 1, 2, {64, 32, 0, 16, 0, 16, 0}}}) {
+        XmSong song = songWith();
+        song.instruments[0].volume.points = c.points;
+        song.instruments[0].volume.type = c.type;
+        song.instruments[0].volume.loopStart = c.loopStart;
+        song.instruments[0].volume.loopEnd = c.loopEnd;
+        song.cell(0, 0, 0, note(C4));
+        Harness h;
+        h.cue(song);
+        std::vector<int> values;
+        for (size_t t = 0; t < c.values.size(); ++t) {
+            h.tick();
+            values.push_back(h.channel(0).volumeEnvelope.value);
+        }
+        EXPECT_EQ(values, c.values);
+    }
+}
+
+TEST(Sequencer, AutoVibratoFollowsWaveformDepthAndSweep)
+{
+    struct Case {
+        uint8_t type, sweep;
+        std::vector<int> deltas;
+    };
+    for (const Case& c : {Case{1, 0, {8, 8, -8, -8, 8}}, Case{1, 2, {0, 4, -8, -8, 8}}, Case{0, 0, {0, 7, 0, -8, 0}}}) {
+        XmSong song = songWith();
+        XmInstrument& ins = song.instruments[0];
+        ins.vibratoType = c.type;
+        ins.vibratoSweep = c.sweep;
+        ins.vibratoDepth = 8;
+        ins.vibratoRate = 64;
+        song.cell(0, 0, 0, note(C4));
+        Harness h;
+        h.cue(song);
+        std::vector<int> deltas;
+        for (size_t t = 0; t < c.deltas.size(); ++t) {
+            h.tick();
+            deltas.push_back(h.channel(0).periodDelta);
+        }
+        EXPECT_EQ(deltas, c.deltas) << int(c.type) << " " << int(c.sweep);
+    }
+}
+
+// A break into a shorter pattern, or a pattern of no rows, plays row 0.
+TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero)
+{
+    XmSong song = songWith(1, 1);
+    song.patterns.resize(3);
+    song.patterns[1].rows = 4;
+    song.patterns[2].rows = 0;
+    song.order = {0, 1, 2, 0};
+    song.cell(0, 0, 0, effect(0xD, 0x40));  // row 40 of a pattern of 4
+    Harness h;
+    Module& m = h.cue(song);
+    h.ticks(2);
+    EXPECT_EQ(m.orderPosition, 1);
+    EXPECT_EQ(m.row, 0);
+    h.ticks(4);
+    EXPECT_EQ(m.orderPosition, 2);
+    EXPECT_EQ(m.row, 0);
+    h.tick();
+    EXPECT_EQ(m.orderPosition, 3);
+}
+
+TEST(SequencerHardening, TempoZeroStillAdvances)
+{
+    XmSong song = songWith();
+    song.bpm = 0;
+    Harness h;
+    Module& m = h.cue(song);
+    EXPECT_GE(m.framesPerTick, 1);
+    setTempo(m, h.player.state(), 100000);
+    EXPECT_EQ(m.framesPerTick, 1);
+}
+
+TEST(SequencerHardening, ExtremePeriodsKeepTheStepBelow256Samples)
+{
+    XmSong song = songWith(1, 1);
+    song.instruments[0].samples[0].relativeNote = 127;
+    song.cell(0, 0, 0, note(96, 1, 0, 0xE, 0x1F));  // the highest note, then fine slides up
+    for (int r = 1; r < 64; ++r)
+        song.cell(0, r, 0, effect(0xE, 0x1F));
+    Harness h;
+    h.cue(song);
+    for (int t = 0; t < 64; ++t) {
+        h.tick();
+        EXPECT_LT(h.channel(0).voice->stepInt, 256u);
+    }
+    for (int block = 0; block < 10; ++block)
+        h.player.fillBlock();
+}
+
+}  // namespace
