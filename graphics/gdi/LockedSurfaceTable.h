@@ -80,7 +80,7 @@ public:
 
 private:
     template <class Operation>
-    auto locked(Operation operation) {
+    auto locked(Operation operation) -> decltype(operation()) {
         std::lock_guard<std::mutex> hold(mutex);
         return operation();
     }

@@ -1,0 +1,70 @@
+// quarzo-ddraw: the game full screen through DirectDraw. One loop takes at
+// most one message per turn, turns key-downs into game input (Escape ends
+// the program) and runs one frame step every turn.
+
+#include "game/Game.h"
+#include "graphics/ddraw/DirectDrawSurfaceTable.h"
+#include "modplayer/Player.h"
+#include "shell/win32/MainWindow.h"
+#include "shell/win32/Music.h"
+#include "shell/win32/Win32Clock.h"
+#include "shell/win32/Win32Host.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace {
+
+Win32Clock clock;
+Win32Host host;
+Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::nothrow) DirectDrawSurfaceTable(); });
+
+// The loop never dispatches, so only messages sent to the window get here.
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_KEYDOWN:
+            deliverKeyDown(game, wParam);
+            if (wParam == VK_ESCAPE) host.requestQuit();
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    HWND window = createMainWindow(instance, showCommand, windowProc);
+    if (!window) return 0;
+    host.setWindow(window);
+    drawLoadingLine(window);
+    if (const int failedStep = game.initialise()) {
+        char text[64];
+        wsprintfA(text, "Cant Init the Game. Exitcode: %i", failedStep);
+        MessageBoxA(nullptr, text, "Error", MB_OK);
+        return 0;
+    }
+    const Music music = startMusic();
+    ShowCursor(FALSE);
+
+    // Escape still runs the frame step of its turn.
+    while (!host.quitRequested()) {
+        MSG message;
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_KEYDOWN) {
+            deliverKeyDown(game, message.wParam);
+            if (message.wParam == VK_ESCAPE) host.requestQuit();
+        }
+        game.frameStep();
+    }
+
+    if (music.deviceOpen) {
+        if (music.module) freeModule(music.module);
+        closeWaveOut();
+    }
+    ShowCursor(TRUE);
+    return 0;
+}

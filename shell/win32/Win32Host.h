@@ -1,0 +1,41 @@
+#pragma once
+
+// What the game needs from Windows: the keyboard's state, sleeping, the
+// one-second level timer on the main window, the calendar, error boxes and
+// the program's quit flag.
+
+#include "game/GameHost.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+// Asks the main window's thread to start (wParam 1) or stop (0) the level
+// timer: a window timer can only be set by the thread that owns the window.
+constexpr UINT WM_LEVEL_TIMER = WM_APP + 1;
+constexpr UINT_PTR LEVEL_TIMER_ID = 1;
+constexpr UINT LEVEL_TIMER_MS = 1000;
+
+class Win32Host final : public GameHost {
+public:
+    void setWindow(HWND window) { mainWindow = window; }
+
+    void* window() override { return mainWindow; }
+    bool keyHeld(int virtualKey) override;
+    void sleep(int milliseconds) override;
+    void startLevelTimer() override { setLevelTimer(true); }
+    void stopLevelTimer() override { setLevelTimer(false); }
+    int32_t calendarTime() override;
+    void showError(const char* text) override;
+    bool quitRequested() override { return quit; }
+
+    void requestQuit() { quit = true; }
+    // The window procedure's answer to WM_LEVEL_TIMER.
+    void applyLevelTimerRequest(WPARAM start);
+
+private:
+    void setLevelTimer(bool start);
+
+    std::atomic<HWND> mainWindow{nullptr};
+    std::atomic<bool> quit{false};
+};
