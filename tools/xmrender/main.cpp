@@ -2,7 +2,7 @@
 // Plays a module from its start exactly as the programs feed their ring, block after block, and
 // writes it as 16-bit stereo WAV.
 #include "modplayer/ModulePlayer.h"
-#include "modplayer/device/WaveDevice.h"
+#include "modplayer/device/SilentWaveDevice.h"
 #include "tools/xmrender/WavFile.h"
 
 #include <algorithm>
@@ -13,18 +13,6 @@
 namespace {
 
 constexpr double MAX_SECONDS = 6 * 3600;  // keeps the WAV data below 4 GiB at 48 kHz
-
-// Rendering needs no sound card: this device accepts everything and plays nothing.
-class OfflineDevice : public WaveDevice {
-public:
-    bool open(int, int, int) override { return true; }
-    bool prepare(void*, uint32_t) override { return true; }
-    void write() override {}
-    uint32_t position() override { return 0; }
-    void unprepare() override {}
-    void reset() override {}
-    void close() override {}
-};
 
 struct Options {
     std::string input;
@@ -77,7 +65,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
         return fail("usage: xmrender IN.xm OUT.wav [--seconds S] [--rate HZ]");
-    OfflineDevice device;
+    SilentWaveDevice device;
     ModulePlayer player(device);
     player.setFileCallbacks(stdioFileCallbacks());
     if (!player.openWaveOut(options.rate, 0))
