@@ -1,0 +1,82 @@
+#pragma once
+
+// A game on the soft surface table with the scripted host, set up for play
+// scenes: its font gives every glyph a colour of its own, so texts can be read
+// back from the screen, and each sleep of 100 ms or more keeps the picture
+// shown while it lasted (announcements, pause, game over).
+
+#include "game/Game.h"
+#include "graphics/soft/SoftSurfaceTable.h"
+#include "shell/FakeClock.h"
+#include "shell/scripted/ScriptedHost.h"
+
+#include <string>
+#include <vector>
+
+// Forwards to the scripted host and watches the long sleeps.
+class WatchingHost final : public GameHost {
+public:
+    explicit WatchingHost(ScriptedHost& scripted) : inner(scripted) {}
+    void watch(Game& watched) { game = &watched; }
+
+    void* window() override { return inner.window(); }
+    bool keyHeld(int virtualKey) override { return inner.keyHeld(virtualKey); }
+    void sleep(int milliseconds) override;
+    void startLevelTimer() override { inner.startLevelTimer(); }
+    void stopLevelTimer() override { inner.stopLevelTimer(); }
+    int32_t calendarTime() override { return inner.calendarTime(); }
+    void showError(const char* text) override { inner.showError(text); }
+    bool quitRequested() override { return inner.quitRequested(); }
+
+    struct LongSleep {
+        int milliseconds;
+        Image screen;
+    };
+    std::vector<LongSleep> longSleeps;
+    int64_t slept = 0;
+
+private:
+    ScriptedHost& inner;
+    Game* game = nullptr;
+};
+
+class PlayFixture {
+public:
+    explicit PlayFixture(Build build, double frameSeconds = 1.0 / 60);
+    ~PlayFixture();
+
+    // initialise; from then on each frame-timer reading is one frame later.
+    void start();
+    // start, a new game's numbers, then the frame that starts level 1: the game is in play.
+    void startPlaying();
+    void frame();
+    void frames(int count);
+    // The next frame measures this many seconds.
+    void longFrame(double seconds);
+
+    SoftSurfaceTable& soft() { return *static_cast<SoftSurfaceTable*>(game.surfaces); }
+    bool isGdi() const { return game.isGdi(); }
+
+    // A falling block of a kind at (32 x column, y), marked in the grid as a new one is.
+    Entity& addFallingBlock(int kind, int column, double y);
+    Entity& addShot(double x, double y, bool flyingLeft);
+    // The ship placed and at rest, no longer blinking.
+    void placeShip(double x, double y);
+
+    // A picture's colour well inside it, as the screen shows it.
+    ColorRef colourOf(SurfaceHandle surface) const;
+
+    std::string dir;
+    double step;
+    FakeClock clock;
+    ScriptedHost scripted;
+    WatchingHost host;
+    Game game;
+
+private:
+    std::string previousDir;
+};
+
+// The text in the fixture's font at (x, y), up to length characters; '#' where
+// a cell shows no glyph.
+std::string readText(const Image& screen, int x, int y, int length);
