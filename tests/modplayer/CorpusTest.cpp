@@ -1,10 +1,30 @@
 #include "modplayer/ModulePlayer.h"
 #include "modplayer/device/TestWaveDevice.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
+
+// Every allocation of this program is counted, so a test can show that rendering makes none.
+// (GCC takes the free() in these replacements for a mismatch once it inlines them.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+static std::atomic<long> allocations{0};
+
+void* operator new(size_t size)
+{
+    ++allocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -67,6 +87,22 @@ TEST(GameMusic, LoadsAndPlaysFiveMinutes)
     if (!fs::exists(MUSIC_XM_PATH))
         GTEST_SKIP() << "no music.xm built yet at " << MUSIC_XM_PATH;
     EXPECT_TRUE(rendersWithSound(MUSIC_XM_PATH, 5));
+}
+
+TEST(Rendering, AllocatesNothingPerBlock)
+{
+    TestWaveDevice device;
+    ModulePlayer player(device);
+    player.setFileCallbacks(stdioFileCallbacks());
+    player.openWaveOut(44100, 0);
+    Module* module = player.loadModule((std::string(XM_CORPUS_DIR) + "/bomberclone--cerror-bobmberclone.xm").c_str());
+    ASSERT_NE(module, nullptr);
+    player.cueModule(module);
+    long before = allocations;
+    for (int block = 0; block < 30 * 50; ++block)
+        player.fillBlock();
+    EXPECT_EQ(allocations - before, 0);
+    player.freeModule(module);
 }
 
 std::string temporaryWav(const char* name) { return (fs::temp_directory_path() / name).string(); }
