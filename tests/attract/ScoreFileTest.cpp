@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,11 @@ TEST(ScoreFile, ReadsAFileThatMayOnlyBeRead) {
     const std::string path = fx.dir + "/score.dat";
     writeFile(path, bytes);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (std::FILE* writable = std::fopen(path.c_str(), "r+b")) {
+        std::fclose(writable);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user may write a read-only file (root), so nothing tells the two modes apart";
+    }
     fx.start();
     EXPECT_EQ(fx.game.bestScore, 700);
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
