@@ -199,6 +199,14 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount)
     storePosition(voice, position);
 }
 
+// A voice that has faded out after handing its channel to its partner adds nothing, and
+// its position is never heard again: the next note on the channel overwrites it whole.
+// (A channel's own voice keeps moving even when silent: its volume may come back.)
+bool audible(const Voice& voice)
+{
+    return voice.targetLeft || voice.targetRight || voice.currentLeft || voice.currentRight || voice.rampFramesLeft;
+}
+
 }  // namespace
 
 void clearVoices(PlayState& state, int outputRate)
@@ -218,8 +226,12 @@ void mixVoices(PlayState& state, float* out, int frameCount)
 {
     if (frameCount < 1)
         return;
+    uint64_t channelVoices = 0;
+    for (const Channel& channel : state.channels)
+        if (channel.voice)
+            channelVoices |= uint64_t(1) << channel.voice->index;
     for (Voice& voice : state.voices)
-        if (voice.sample)
+        if (voice.sample && (audible(voice) || (channelVoices >> voice.index & 1)))
             mixVoice(voice, state, out, frameCount);
 }
 

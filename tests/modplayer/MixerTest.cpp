@@ -156,6 +156,17 @@ TEST(Mixer, RampLengthAndClearedVoicesFollowTheRate)
     }
 }
 
+TEST(Mixer, FadedPartnersRestWhileAChannelsSilentVoiceMoves)
+{
+    MixerBench b(ramp(100), 2, 0, 100);
+    b.settle(0, 0);
+    b.mix(10);
+    EXPECT_EQ(b.voice.positionInt, 0u);  // no channel's voice, nothing to hear: skipped
+    b.state.channels[3].voice = &b.voice;
+    b.mix(10);
+    EXPECT_EQ(b.voice.positionInt, 10u);  // a channel's voice at volume 0 keeps its place
+}
+
 TEST(Mixer, ConvertBlockRoundsToEvenAndClamps)
 {
     const float in[] = {32767.5f, -40000.0f, 2.5f, 3.5f, -2.5f, 0.49f, NAN, 40000.0f};
