@@ -23,6 +23,7 @@ enum Extended : uint8_t {
     NOTE_CUT = 0xC, NOTE_DELAY = 0xD, PATTERN_DELAY = 0xE,
 };
 
+constexpr int PERIOD_CEILING = 1 << 22;
 constexpr uint8_t ALL_BUT_EFFECT_FLAGS = uint8_t(~(UPDATE_FREQUENCY | UPDATE_VOLUME | UPDATE_PANNING | UPDATE_TRIGGER));
 
 int high(uint8_t value) { return value >> 4; }
@@ -487,7 +488,9 @@ void effectOnTick(ChannelRow& row)
         channel.updateFlags |= UPDATE_FREQUENCY;
         break;
     case PORTA_DOWN:
-        channel.period += channel.portaDownSpeed * 4;
+        // No ceiling that can be heard: from here on every period plays at the lowest frequency.
+        // The cap only keeps a slide left running for hours inside its integer.
+        channel.period = std::min(channel.period + channel.portaDownSpeed * 4, PERIOD_CEILING);
         channel.periodDelta = 0;
         channel.updateFlags |= UPDATE_FREQUENCY;
         break;
