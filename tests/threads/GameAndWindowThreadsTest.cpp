@@ -1,0 +1,89 @@
+// quarzo-gdi runs the frame step on a thread of its own while the window's
+// thread presents on repaint, ticks the level countdown and stores typed
+// keys and focus changes. This drives both sides at once, on the soft table
+// behind the same lock the program uses, so that ThreadSanitizer sees every
+// word they share.
+
+#include "game/Game.h"
+#include "game/Keys.h"
+#include "graphics/gdi/LockedSurfaceTable.h"
+#include "graphics/soft/SoftSurfaceTable.h"
+#include "shell/FakeClock.h"
+#include "tests/support/GameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Like the Win32 host: what both threads touch is atomic. Sleeps move the
+// fake clock, which only the game thread reads.
+class ThreadedHost final : public GameHost {
+public:
+    explicit ThreadedHost(FakeClock& c) : clock(c) {}
+
+    void* window() override { return nullptr; }
+    bool keyHeld(int virtualKey) override { return virtualKey == KEY_SPACE && spaceHeld; }
+    void sleep(int milliseconds) override { clock.advance(milliseconds / 1000.0); }
+    void startLevelTimer() override { levelTimer = true; }
+    void stopLevelTimer() override { levelTimer = false; }
+    int32_t calendarTime() override { return 1'000'000'000; }
+    void showError(const char*) override { ++errors; }
+    bool quitRequested() override { return quit; }
+
+    std::atomic<bool> spaceHeld{true};
+    std::atomic<bool> levelTimer{false};
+    std::atomic<int> errors{0};
+    std::atomic<bool> quit{false};
+
+private:
+    FakeClock& clock;
+};
+
+TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
+    GameFixture folder(Build::gdi);  // the test pictures, as the working directory
+    FakeClock clock;
+    ThreadedHost host(clock);
+    Game game(Build::gdi, host, clock, [] {
+        return new LockedSurfaceTable(std::make_unique<SoftSurfaceTable>(Build::gdi));
+    });
+    ASSERT_EQ(game.initialise(), 1);
+    clock.setStep(1.0 / 60);
+
+    std::atomic<int> framesInPlay{0};
+    std::thread gameThread([&] {
+        while (!host.quitRequested()) {
+            game.frameStep();
+            if (game.state == STATE_PLAY) ++framesInPlay;
+        }
+    });
+
+    // The window's side: a repaint, a timer tick and a typed key per turn,
+    // now and then the focus lost and found again, until the game has played
+    // a while (its first frame slides the title out and the playfield in).
+    const int playFrames = 30, maxTurns = 20000;
+    int turn = 0;
+    for (; turn < maxTurns && framesInPlay < playFrames; ++turn) {
+        game.surfaces->present();
+        game.countdownTick();
+        game.lastKey = typedKeyCode('A' + turn % 26);
+        game.keyPressed = 1;
+        if (turn % 40 == 0) game.hasFocus = 0;
+        if (turn % 40 == 1) game.hasFocus = 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    host.quit = true;
+    gameThread.join();
+
+    EXPECT_GE(framesInPlay, playFrames) << "the game did not get from the title into play";
+    auto& soft = static_cast<SoftSurfaceTable&>(static_cast<LockedSurfaceTable*>(game.surfaces)->inner());
+    EXPECT_GE(soft.presentCount(), turn);
+    EXPECT_EQ(host.errors, 0);
+    game.release();
+}
+
+}  // namespace
