@@ -65,6 +65,10 @@ PlayFixture::PlayFixture(Build build, double frameSeconds)
     host.watch(game);
 }
 
+PlayFixture::PlayFixture(Build build, const std::string& artDir) : PlayFixture(build) {
+    fs::copy(fs::path(artDir) / "gfx", fs::path(dir) / "gfx", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+}
+
 PlayFixture::~PlayFixture() {
     game.release();
     std::error_code ignored;

@@ -43,6 +43,8 @@ private:
 class PlayFixture {
 public:
     explicit PlayFixture(Build build, double frameSeconds = 1.0 / 60);
+    // With the pictures of artDir/gfx in place of the test pictures.
+    PlayFixture(Build build, const std::string& artDir);
     ~PlayFixture();
 
     // initialise; from then on each frame-timer reading is one frame later.
