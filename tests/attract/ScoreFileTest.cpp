@@ -117,7 +117,7 @@ TEST(ScoreFile, MissingEmptyOrShortFilesGiveTheDefaultTable) {
     }
 }
 
-// Each field as the Part reads it: the leading digits, a name of all 26 bytes
+// Each field as the game reads it: the leading digits, a name of all 26 bytes
 // ended by the zeros after it; the last level may be cut to one byte, and
 // anything after the tenth record is not read.
 TEST(ScoreFile, ReadsOddButCompleteFilesFieldByField) {
@@ -169,7 +169,7 @@ TEST(ScoreFile, ReadsAFileThatMayOnlyBeRead) {
     if (std::FILE* writable = std::fopen(path.c_str(), "r+b")) {
         std::fclose(writable);
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
-        GTEST_SKIP() << "this user may write a read-only file (root), so nothing tells the two modes apart";
+        GTEST_SKIP() << "this user may write a read-only file (root), so both ways of opening it succeed";
     }
     fx.start();
     EXPECT_EQ(fx.game.bestScore, 700);
