@@ -43,10 +43,7 @@ Module* ModulePlayer::loadModule(const char* fileName, SampleProvider sampleProv
 
 bool ModulePlayer::playModule(Module* module)
 {
-    if (!module)
-        return false;
-    output_.play(*module);
-    return true;
+    return module && output_.play(*module);
 }
 
 bool ModulePlayer::stopModule(Module* module)
@@ -69,8 +66,5 @@ bool ModulePlayer::freeModule(Module* module)
 
 bool ModulePlayer::cueModule(Module* module)
 {
-    if (!module)
-        return false;
-    output_.cue(*module);
-    return true;
+    return module && output_.cue(*module);
 }

@@ -23,6 +23,7 @@ public:
     // Reads an XM file through the callbacks; none when it cannot be opened or is rejected.
     Module* loadModule(const char* fileName, SampleProvider sampleProvider = nullptr);
     // Stops whatever plays, rewinds module, renders the whole ring and starts streaming it.
+    // False for no module, or while wave-out is not open.
     bool playModule(Module* module);
     // Stops the streaming of whatever plays (module only has to be given).
     bool stopModule(Module* module);

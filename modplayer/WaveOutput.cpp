@@ -61,9 +61,11 @@ void WaveOutput::releaseRing()
     ring_.shrink_to_fit();
 }
 
-void WaveOutput::prepareBuffers(Module& module)
+bool WaveOutput::prepareBuffers(Module& module)
 {
     stop();
+    if (!deviceOpen_)
+        return false;
     // Voices may still point into a module released since it last played.
     clearVoices(state_, rate_);
     rewindModule(module, state_);
@@ -76,16 +78,15 @@ void WaveOutput::prepareBuffers(Module& module)
     uintptr_t address = reinterpret_cast<uintptr_t>(mixStorage_.get());
     mix_ = mixStorage_.get() + ((16 - address % 16) % 16) / sizeof(float);
     writeBlock_ = 0;
+    return true;
 }
 
-void WaveOutput::cue(Module& module)
-{
-    prepareBuffers(module);
-}
+bool WaveOutput::cue(Module& module) { return prepareBuffers(module); }
 
-void WaveOutput::play(Module& module)
+bool WaveOutput::play(Module& module)
 {
-    prepareBuffers(module);
+    if (!prepareBuffers(module))
+        return false;
     device_.prepare(ring_.data(), uint32_t(ring_.size() * sizeof(int16_t)));
     headerPrepared_ = true;
     do
@@ -96,6 +97,7 @@ void WaveOutput::play(Module& module)
     stopRequest_ = false;
     threadFinished_ = false;
     thread_ = std::thread([this] { stream(); });
+    return true;
 }
 
 void WaveOutput::stop()

@@ -23,12 +23,13 @@ public:
 
     bool open(int sampleRate);
     void close();
-    // Renders the whole ring, then starts the device and the streaming thread.
-    void play(Module& module);
+    // Renders the whole ring, then starts the device and the streaming thread. False when the
+    // device is not open: there is no ring to render into.
+    bool play(Module& module);
     // Ends the streaming thread and releases the mix buffer; the device keeps looping the ring.
     void stop();
     // Like play, but neither the device nor the thread starts: the caller renders with fillBlock.
-    void cue(Module& module);
+    bool cue(Module& module);
     // Renders block writeBlock() of the current module into the ring and moves on by one.
     void fillBlock();
     void waitWhileRendering() const;
@@ -44,7 +45,7 @@ public:
     const int16_t* ringBlock(int block) const { return ring_.data() + size_t(block) * size_t(blockFrames_) * 2; }
 
 private:
-    void prepareBuffers(Module& module);
+    bool prepareBuffers(Module& module);
     void releaseRing();
     void stream();
 

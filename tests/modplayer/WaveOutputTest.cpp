@@ -180,6 +180,18 @@ TEST(WaveOutput, StopAndFreeWaitForTheBlockBeingRendered)
     }
 }
 
+TEST(WaveOutput, NothingPlaysWhileWaveOutIsClosed)
+{
+    Harness h;
+    h.load(busySong());
+    h.player.closeWaveOut();
+    EXPECT_FALSE(h.player.playModule(h.module));
+    EXPECT_FALSE(h.player.cueModule(h.module));
+    h.player.fillBlock();
+    EXPECT_EQ(h.device.writes, 0);
+    EXPECT_FALSE(h.player.output().streaming());
+}
+
 TEST(WaveOutput, ARejectedFileStopsWhatPlays)
 {
     Harness h;
