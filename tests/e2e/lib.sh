@@ -14,7 +14,12 @@ fail() { log "FAIL: $*"; exit 1; }
 finish() {
   local status=$?
   set +e
-  if [ -n "${WINEPREFIX:-}" ] && [ "$WINEPREFIX" = "$work/prefix" ]; then
+  # The Windows side first, while its display and sound server still exist.
+  if [ -n "${program_pid:-}" ] && running "$program_pid"; then
+    kill "$program_pid" 2>/dev/null
+    stop_waiting_for "$program_pid"
+  fi
+  if [ "${WINEPREFIX:-}" = "$work/prefix" ]; then
     wineserver -k 2>/dev/null     # the private prefix's server: only our programs use it
     wineserver -w 2>/dev/null
   fi
@@ -91,3 +96,73 @@ run_windows() {
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
+
+# file_has FILE BYTES: whether FILE holds at least BYTES bytes.
+file_has() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -ge "$2" ]; }
+
+# The program's part of the screen: the window's client area (gdi, found by
+# its caption; without a window manager the X window is the client area) or
+# the whole screen (ddraw). Sets client_x and client_y.
+find_client_area() {
+  if [ "$1" = gdi ]; then
+    local id
+    id=$(xdotool search --name '^Quarzo - ' 2>/dev/null | head -n1) || return 1
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y)=')"
+    client_x=$X client_y=$Y
+  else
+    client_x=0 client_y=0
+  fi
+}
+
+# crop_screen X Y W H OUT.png: that part of a fresh screenshot.
+crop_screen() {
+  import -window root -crop "$3x$4+$1+$2" +repage "$5" 2>/dev/null
+}
+
+# differing_pixels A B: how many pixels differ by more than 4 % (16-bit colour
+# rounding stays below that).
+differing_pixels() {
+  compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
+# shows_picture X Y W H REFERENCE.bmp: whether the screen shows the top-left
+# W by H pixels of the picture at (X, Y), all but 2 % of them.
+shows_picture() {
+  crop_screen "$1" "$2" "$3" "$4" "$work/seen.png" || return 1
+  convert "$5" -crop "$3x$4+0+0" +repage "$work/expected.png"
+  local differing
+  differing=$(differing_pixels "$work/seen.png" "$work/expected.png")
+  [ "${differing%.*}" -le $(($3 * $4 / 50)) ]
+}
+
+# screen_changes X Y W H: whether that part of the screen changes between
+# two screenshots (the title's raster bars move every frame).
+screen_changes() {
+  crop_screen "$1" "$2" "$3" "$4" "$work/before.png" || return 1
+  crop_screen "$1" "$2" "$3" "$4" "$work/after.png" || return 1
+  [ "$(differing_pixels "$work/before.png" "$work/after.png" | cut -d. -f1)" -gt 0 ]
+}
+
+# The sink inputs playing now (the program's music).
+# Streams of our own (a silent keep-alive) are counted in quiet_streams.
+quiet_streams=0
+playing_streams() { echo $(( $(pactl list short sink-inputs 2>/dev/null | grep -c protocol-native) - quiet_streams )); }
+music_playing() { [ "$(playing_streams)" -ge 1 ]; }
+music_stopped() { [ "$(playing_streams)" -eq 0 ]; }
+
+# screen_for PROGRAM: the Xvfb screen each program needs (ddraw takes it full
+# screen at its own mode; the window fits on a larger desktop).
+screen_for() { if [ "$1" = ddraw ]; then echo 640x480x16; else echo 1024x768x24; fi; }
+
+# start_game DIST PROGRAM: copies the dist folder (the run may write
+# score.dat or lose files) and starts the program there.
+start_game() {
+  cp -r "$1" "$work/dist"
+  run_windows "$work/dist" "./quarzo-$2.exe"
+}
+
+# The title picture in the program's client area: the logo's left part
+# (the version line sits at its lower right).
+title_shown() { find_client_area "$1" && shows_picture "$client_x" "$client_y" 480 110 "$work/dist/gfx/title_top.bmp"; }
+title_moves() { find_client_area "$1" && screen_changes $((client_x + 44)) $((client_y + 160)) 548 217; }

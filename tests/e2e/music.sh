@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# music.sh DIST XMRENDER.exe gdi|ddraw: what the program plays, recorded from
+# the null sink's monitor, matches xmrender's rendering of music.xm in level
+# and envelope over the first seconds; without music.xm the program runs
+# silent.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+dist=$1 xmrender=$2 program=$3
+seconds=6
+bytes_per_second=$((44100 * 4))
+
+use_private_prefix
+start_screen "$(screen_for "$program")"
+start_sound
+# A silent stream keeps the sink running, so that the monitor records in
+# real time from the first sample the program plays.
+pacat --playback --raw --format=s16le --rate=44100 --channels=2 /dev/zero &
+started+=($!)
+quiet_streams=1
+"$repo/scripts/wine-run" "$xmrender" "$dist/music.xm" "$work/reference.wav" --seconds $((seconds + 2)) >/dev/null 2>&1 ||
+  fail "xmrender could not render $dist/music.xm"
+
+record() {
+  parec -d null.monitor --raw --format=s16le --rate=44100 --channels=2 >"$1" &
+  recorder=$!
+  started+=("$recorder")
+}
+
+record "$work/with-music.raw"
+start_game "$dist" "$program"
+wait_for 60 "music stream" music_playing
+# The whole module start plus the time the program took to open the device.
+wait_for 60 "${seconds}s of music recorded" file_has "$work/with-music.raw" $((bytes_per_second * (seconds + 3) + $(stat -c %s "$work/with-music.raw")))
+kill "$recorder"
+python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" ||
+  fail "the recording does not match xmrender's output"
+
+log "without music.xm"
+kill "$program_pid"
+stop_waiting_for "$program_pid"
+wineserver -w
+rm -rf "$work/dist"
+cp -r "$dist" "$work/silent-dist"
+rm "$work/silent-dist/music.xm"
+record "$work/silent.raw"
+start_game "$work/silent-dist" "$program"
+wait_for 60 "title of quarzo-$program" title_shown "$program"
+start=$(stat -c %s "$work/silent.raw")
+wait_for 30 "3 s recorded while the game runs" file_has "$work/silent.raw" $((start + bytes_per_second * 3))
+running "$program_pid" || fail "quarzo-$program ended without its music"
+kill "$recorder"
+python3 "$repo/tests/e2e/compare_sound.py" "$work/silent.raw" --silent || fail "the program made a sound"
