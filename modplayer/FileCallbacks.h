@@ -19,6 +19,3 @@ struct FileCallbacks {
 
     bool complete() const { return open && close && read && seek && tell; }
 };
-
-// Thin wrappers over the C runtime's stream functions (fopen "rb", fread, fseek, ftell, fclose).
-FileCallbacks stdioFileCallbacks();

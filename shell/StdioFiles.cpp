@@ -21,3 +21,5 @@ int stdioRead(void* buffer, int count, void* handle) {
 int stdioSeek(void* handle, int32_t offset, int8_t origin) { return std::fseek(stream(handle), offset, origin); }
 
 int32_t stdioTell(void* handle) { return static_cast<int32_t>(std::ftell(stream(handle))); }
+
+FileCallbacks stdioFileCallbacks() { return {stdioOpen, stdioClose, stdioRead, stdioSeek, stdioTell}; }

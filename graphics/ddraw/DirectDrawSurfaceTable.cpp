@@ -1,6 +1,6 @@
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
 
-#include "graphics/gdi/CollisionRegion.h"
+#include "graphics/CollisionRegion.h"
 
 #include <cstdint>
 

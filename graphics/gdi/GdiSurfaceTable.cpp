@@ -1,6 +1,6 @@
 #include "graphics/gdi/GdiSurfaceTable.h"
 
-#include "graphics/gdi/CollisionRegion.h"
+#include "graphics/CollisionRegion.h"
 
 #include <algorithm>
 

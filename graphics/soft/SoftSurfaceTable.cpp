@@ -1,5 +1,7 @@
 #include "graphics/soft/SoftSurfaceTable.h"
 
+#include "graphics/CollisionRegion.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -218,34 +220,13 @@ void SoftSurfaceTable::setPosition(SurfaceHandle handle, int x, int y) {
 int SoftSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
     const Record* a = slots.find(first);
     const Record* b = slots.find(second);
-    if (!a || !b) return 0;
-    const int xA = a->x, yA = a->y, wA = a->width, hA = a->height;
-    const int xB = b->x, yB = b->y, wB = b->width, hB = b->height;
-    auto insideB = [&](int px, int py) { return xB <= px && px <= xB + wB && yB <= py && py <= yB + hB; };
-
-    // The first corner of A inside B decides the region: size, offset in A, offset in B.
-    int w, h, ax, ay, bx, by;
-    if (insideB(xA, yA)) {
-        w = xB + wB - xA; h = yB + hB - yA; ax = 0; ay = 0; bx = xA - xB; by = yA - yB;
-    } else if (insideB(xA + wA, yA + hA)) {
-        w = xA + wA - xB; h = yA + hA - yB; ax = xB - xA; ay = yB - yA; bx = 0; by = 0;
-    } else if (insideB(xA + wA, yA)) {
-        w = xA + wA - xB; h = yB + hB - yA; ax = xB - xA; ay = 0; bx = 0; by = yA - yB;
-    } else if (insideB(xA, yA + hA)) {
-        w = xB + wB - xA; h = yA + hA - yB; ax = 0; ay = yB - yA; bx = xA - xB; by = 0;
-    } else {
-        return 0;
-    }
-    const Picture& pa = a->picture;
-    const Picture& pb = b->picture;
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < h; ++j) {
-            // Outside A counts as opaque; the region never leaves B, but nothing outside is read.
-            const bool opaqueA = !pa.contains(ax + i, ay + j) || pa.at(ax + i, ay + j) != colorKey;
-            const bool opaqueB = pb.contains(bx + i, by + j) && pb.at(bx + i, by + j) != colorKey;
-            if (opaqueA && opaqueB) return 1;
-        }
-    return 0;
+    CollisionRegion region;
+    if (!a || !b || !findCollisionRegion(*a, *b, region)) return 0;
+    // Outside A counts as opaque; the region never leaves B, but nothing outside is read.
+    return scanCollisionRegion(
+        region,
+        [&](int x, int y) { return !a->picture.contains(x, y) || a->picture.at(x, y) != colorKey; },
+        [&](int x, int y) { return b->picture.contains(x, y) && b->picture.at(x, y) != colorKey; });
 }
 
 void SoftSurfaceTable::present() {

@@ -1,6 +1,7 @@
 // Renders each module block by block, as the streaming thread does, and reports how many seconds
 // of music one CPU second renders (music_per_cpu). The first minute of each song is timed.
 #include "modplayer/ModulePlayer.h"
+#include "shell/StdioFiles.h"
 #include "modplayer/device/SilentWaveDevice.h"
 
 #include <benchmark/benchmark.h>

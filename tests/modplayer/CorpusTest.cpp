@@ -1,4 +1,5 @@
 #include "modplayer/ModulePlayer.h"
+#include "shell/StdioFiles.h"
 #include "modplayer/device/TestWaveDevice.h"
 
 #include <atomic>

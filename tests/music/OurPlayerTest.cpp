@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "modplayer/ModulePlayer.h"
+#include "shell/StdioFiles.h"
 #include "modplayer/device/TestWaveDevice.h"
 #include "tests/music/SongTiming.h"
 #include "tools/assetgen/music/Music.h"

@@ -2,6 +2,7 @@
 // Plays a module from its start exactly as the programs feed their ring, block after block, and
 // writes it as 16-bit stereo WAV.
 #include "modplayer/ModulePlayer.h"
+#include "shell/StdioFiles.h"
 #include "modplayer/device/SilentWaveDevice.h"
 #include "tools/xmrender/WavFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The collision rule both Windows tables share: the first corner of the first
+// The collision rule every surface table shares: the first corner of the first
 // surface that lies inside the second decides which region is examined, and
 // the pixels are tried column by column inside it. The tables differ only in
 // how they read a pixel.
