@@ -70,6 +70,7 @@ void ScriptedHost::applyHeldKeys() {
 }
 
 bool ScriptedHost::keyHeld(int virtualKey) {
+    if (onWait) onWait();
     applyHeldKeys();
     return held.count(virtualKey) > 0;
 }
@@ -101,6 +102,7 @@ void ScriptedHost::deliverTimerTicks(Game& game) {
 void ScriptedHost::sleep(int milliseconds) {
     clock.advance(milliseconds / 1000.0);
     slept += milliseconds;
+    if (onWait) onWait();
 }
 
 void ScriptedHost::startLevelTimer() {

@@ -9,6 +9,7 @@
 #include "shell/FakeClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // to the game, and the level timer's ticks due by now.
     void deliverKeys(Game& game);
     void deliverTimerTicks(Game& game);
+
+    // Called whenever the game waits inside a frame step (each sleep and each
+    // poll of a held key), where the real shell's other thread would go on:
+    // quarzo-headless delivers timer ticks and takes screenshots there.
+    std::function<void()> onWait;
 
     // Direct control for tests.
     void holdKey(int virtualKey, bool held);

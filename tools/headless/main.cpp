@@ -141,6 +141,20 @@ int main(int argc, char** argv) {
     // From here each frame-timer reading is one frame later; sleeps move the clock too.
     clock.setStep(options.dt);
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
+    // A shot shows the screen at the first moment its frame is reached, also
+    // during a wait inside a frame step (announcements, game over, pause).
+    auto takeDueShots = [&] {
+        const long long frame = host.currentFrame();
+        while (!options.shots.empty() && options.shots.begin()->first <= frame) {
+            if (!writeBitmap(options.shots.begin()->second, soft.screenImage()))
+                std::fprintf(stderr, "quarzo-headless: cannot write %s\n", options.shots.begin()->second.c_str());
+            options.shots.erase(options.shots.begin());
+        }
+    };
+    host.onWait = [&] {
+        host.deliverTimerTicks(game);
+        takeDueShots();
+    };
     for (long long frame = host.currentFrame(); frame < options.frames; frame = host.currentFrame()) {
         host.deliverKeys(game);
         const double before = clock.seconds();
@@ -149,11 +163,7 @@ int main(int argc, char** argv) {
         if (clock.seconds() == before) clock.advance(options.dt);
         host.deliverTimerTicks(game);
         if (options.trace) printTrace(frame, game);
-        while (!options.shots.empty() && options.shots.begin()->first <= frame) {
-            if (!writeBitmap(options.shots.begin()->second, soft.screenImage()))
-                std::fprintf(stderr, "quarzo-headless: cannot write %s\n", options.shots.begin()->second.c_str());
-            options.shots.erase(options.shots.begin());
-        }
+        takeDueShots();
     }
     return 0;
 }
