@@ -1,7 +1,12 @@
-# quarzo_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [NATIVE_ONLY] [WINDOWS_ONLY])
+# quarzo_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [NATIVE_ONLY] [WINDOWS_ONLY] [HEADLESS])
 # One GoogleTest program, run by ctest as one test (under Wine in the win64 build).
+# HEADLESS: the test runs quarzo-headless, whose path it gets as QUARZO_HEADLESS;
+# it is native only and left out when the tools are not built.
 function(quarzo_add_test)
-  cmake_parse_arguments(T "NATIVE_ONLY;WINDOWS_ONLY" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NATIVE_ONLY;WINDOWS_ONLY;HEADLESS" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_HEADLESS AND (WIN32 OR NOT TARGET quarzo-headless))
+    return()
+  endif()
   if((T_NATIVE_ONLY AND WIN32) OR (T_WINDOWS_ONLY AND NOT WIN32))
     return()
   endif()
@@ -10,4 +15,8 @@ function(quarzo_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
+  if(T_HEADLESS)
+    target_compile_definitions(${T_NAME} PRIVATE QUARZO_HEADLESS="$<TARGET_FILE:quarzo-headless>")
+    add_dependencies(${T_NAME} quarzo-headless)
+  endif()
 endfunction()
