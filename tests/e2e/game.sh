@@ -14,8 +14,11 @@ shots="${3:-$work/shots}/$program"
 name=tester
 mkdir -p "$shots"
 rm -f "$shots"/*.png
+# A failed step leaves the screen it saw for a person to look at.
+fail() { log "FAIL: $*"; snapshot failed || true; exit 1; }
 
 shows_text() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" text "$@" >/dev/null; }
+shows_row() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" row "$@" >/dev/null; }
 shows_sprite() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" sprite "$@" >/dev/null; }
 snapshot() { find_client_area "$program" && crop_screen "$client_x" "$client_y" 640 480 "$shots/$1.png"; }
 step() { log "$1 after ${waited}s"; snapshot "$2"; }
@@ -24,7 +27,25 @@ step() { log "$1 after ${waited}s"; snapshot "$2"; }
 held=()
 hold() { xdotool keydown "$@"; held+=("$@"); }
 let_go() { [ ${#held[@]} -eq 0 ] || xdotool keyup "${held[@]}"; held=(); }
-tap() { xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; }
+# press_until WHAT KEY COMMAND...: presses KEY (for 150 ms, shorter than the
+# pause's first sleep, so that one press toggles it once) until COMMAND
+# succeeds; a slow frame may miss a press, so up to three presses.
+press_until() {
+  local what=$1 key=$2 attempt
+  shift 2
+  for attempt in 1 2 3; do
+    xdotool keydown "$key"
+    sleep 0.15
+    xdotool keyup "$key"
+    local end=$((SECONDS + 5))
+    until "$@"; do
+      [ $SECONDS -lt $end ] || continue 2
+    done
+    log "$what after $attempt press(es) of $key"
+    return 0
+  done
+  fail "no $what after 3 presses of $key"
+}
 
 # steer_until COMMAND...: sweeps the ship from wall to wall, turning every
 # few looks at the screen, until COMMAND succeeds (for wait_for).
@@ -72,7 +93,7 @@ wait_for 60 "credits page" shows_text 210 180 "quarzo programmers and designers"
 step "credits page" 01-credits
 wait_for 40 "symbols page" shows_text 70 180 "quarzo symbols:"
 step "symbols page" 02-symbols
-wait_for 40 "high-score page with the default table" shows_text 165 210 "01  ........the kites........  000000  00"
+wait_for 40 "high-score page with the default table" shows_row 210 "01  ........the kites........  000000  00"
 step "high-score page" 03-high-scores
 wait_for 60 "greetings page" shows_text 70 180 "1000 thanx goes out to the kite members:"
 step "greetings page" 04-greetings
@@ -91,12 +112,9 @@ wait_for 90 "a block shot (score above 0)" steer_until score_counts
 step "first points" 07-play
 let_go
 
-tap F8
-wait_for 10 "pause" shows_text 290 225 "pause mode"
-step "pause" 08-pause
-tap F8
-wait_for 10 "end of the pause" pause_gone
-log "play resumed after ${waited}s"
+press_until "pause" F8 shows_text 290 225 "pause mode"
+snapshot 08-pause
+press_until "end of the pause" F8 pause_gone
 
 # Along the floor the ship runs into every block that has landed there.
 hold Down
@@ -128,7 +146,7 @@ stop_game
 
 log "next start"
 run_windows "$work/dist" "./quarzo-$program.exe"
-wait_for 90 "the name on the high-score page" shows_text 165 210 "$row"
+wait_for 90 "the name on the high-score page" shows_row 210 "$row"
 step "high-score page of the next start" 11-next-start
 stop_game
 log "screenshots in $shots"

@@ -6,6 +6,11 @@ screen.py GFX OX OY sprite NAME X Y
     the opaque (non-magenta) pixels of gfx/NAME.bmp at (X, Y)
 screen.py GFX OX OY text X Y TEXT
     TEXT in the game's 7 x 11 font, 7 pixels per character, at (X, Y)
+screen.py GFX OX OY row Y TEXT
+    TEXT as a row of the high-score page at height Y, wherever its slide has
+    brought it, as long as the whole row is on the panel: rows move 5 pixels
+    a frame to and from x = 165, so on a slow machine they may never rest
+    there while the screen is looked at
 
 (OX, OY) is the game's client area on the screen. A picture counts as shown
 when at least 95 % of its opaque pixels are within 12 of 255 per channel on
@@ -23,6 +28,8 @@ MIN_SHARE = 0.95
 FONT_CHARS = "0123456789abcdefghijklmnopqrstuvwxyz!?.,:/)-+"
 FONT_CHARS = FONT_CHARS[:40] + " " + FONT_CHARS[40:]   # space follows the comma
 CELL_W, CELL_H, CELLS_PER_ROW = 7, 11, 20
+ROW_HOME_X = 165
+PANEL_LEFT, PANEL_RIGHT = 80, 556   # between the side borders
 
 
 def read_bmp(path):
@@ -79,21 +86,34 @@ def main():
     if len(sys.argv) < 6:
         sys.exit(__doc__)
     gfx, ox, oy, kind = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    if kind == "sprite" and len(sys.argv) == 8:
+    shifts = [0]
+    if kind == "row" and len(sys.argv) == 7:
+        expected = text_pixels(gfx, sys.argv[6], ROW_HOME_X, int(sys.argv[5]))
+        right = ROW_HOME_X + 7 * len(sys.argv[6])
+        shifts = [dx for dx in range(-95 * 5, 95 * 5 + 1, 5)
+                  if PANEL_LEFT <= ROW_HOME_X + dx and right + dx <= PANEL_RIGHT]
+    elif kind == "sprite" and len(sys.argv) == 8:
         expected = sprite_pixels(gfx, sys.argv[5], int(sys.argv[6]), int(sys.argv[7]))
     elif kind == "text" and len(sys.argv) == 8:
         expected = text_pixels(gfx, sys.argv[7], int(sys.argv[5]), int(sys.argv[6]))
     else:
         sys.exit(__doc__)
+    if not shifts:
+        sys.exit("the row is wider than the panel")
     width, screen = screenshot()
+    best = max(matching_pixels(screen, width, ox + dx, oy, expected) for dx in shifts)
+    share = best / len(expected) if expected else 0.0
+    print(f"{kind} {' '.join(sys.argv[5:])}: {best} of {len(expected)} pixels match")
+    return 0 if share >= MIN_SHARE else 1
+
+
+def matching_pixels(screen, width, ox, oy, expected):
     matching = 0
     for x, y, colour in expected:
         at = 3 * ((oy + y) * width + ox + x)
         if 0 <= at < len(screen) - 2 and all(abs(screen[at + c] - colour[c]) <= TOLERANCE for c in range(3)):
             matching += 1
-    share = matching / len(expected) if expected else 0.0
-    print(f"{kind} {' '.join(sys.argv[5:])}: {matching} of {len(expected)} pixels match")
-    return 0 if share >= MIN_SHARE else 1
+    return matching
 
 
 if __name__ == "__main__":
