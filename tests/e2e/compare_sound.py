@@ -2,36 +2,48 @@
 """Compares what the null sink recorded with what xmrender rendered.
 
 compare_sound.py RECORDING.raw REFERENCE.wav SECONDS
-    The recording (16-bit stereo little-endian at 44100 Hz) must hold the
-    reference's first SECONDS, in order. It is cut into half-second pieces
-    from the first sound on, and each piece is matched by its loudness
-    envelope (10 ms windows) against the reference, no earlier than the
-    previous piece and at most half a second later: a starved audio chain
-    may pause (dropouts delay the rest) but never reorders the music. Most
-    pieces must match, and at the same level as the reference.
+    The recording (16-bit stereo little-endian at 44100 Hz) must be the
+    reference's first SECONDS of music, sample for sample, in order. The
+    program's samples pass Wine and the null sink unchanged, so each 20 ms
+    window of the recording is found exactly in the reference. Between two
+    windows the place in the reference may only move on by the recorded time
+    less the silence recorded in between: silence is a dropout of the audio
+    chain (Wine's feeding thread starved on a busy machine), which delays the
+    music but loses nothing. The faults of the program's own ring show
+    otherwise: an old block played again moves the place back with no
+    silence to account for it, a block left out moves it forward, and a
+    wrong module or a damaged block is not found at all.
+    Two allowances, both for Wine's audio chain, not the program: in the
+    first half second after the first sound, music may be left out (Wine's
+    stream drops up to about 0.3 s as it starts, while the program's ring is
+    still untouched: every block of it was rendered before the device
+    started); and up to 2 % of the windows may not be found (a sample or two
+    comes out changed where the chain recovers from a dropout).
 compare_sound.py RECORDING.raw --silent
     The recording must be silence.
-Prints one line of figures; the exit code tells whether it matched.
+Prints figures (music heard, dropouts). Exit code 0: it matched; 1: a fault;
+2: no fault, but not yet SECONDS of music (record longer).
 """
 import array
-import math
 import sys
 import wave
 
 RATE = 44100
-WINDOW = RATE // 100          # 10 ms
-MIN_CORRELATION = 0.8          # a piece matches the reference
-MIN_MATCHING_PIECES = 0.75     # share of pieces that must match
-PIECE = 50                     # windows: half a second
-MAX_LEVEL_DIFFERENCE_DB = 1.5
+FRAME_BYTES = 4
+WINDOW = 882                  # frames: 20 ms between probes
+PROBE = 256                   # frames looked up in the reference (6 ms)
 SILENCE = 4                   # largest sample value still counted as silence
-ONSET_RMS = 50.0
+SLACK = 8                     # frames: where a dropout's edge falls inside quiet samples
+START_SKIP = 0.5              # seconds after the first sound in which music may be left out (see above)
+MAX_UNMATCHED = 0.02          # share of windows that may not be found: changed samples at dropouts
+GAP = 4                       # silent frames that part two stretches of sound
 
 
 def samples_of_raw(path):
     data = array.array("h")
     with open(path, "rb") as f:
-        data.frombytes(f.read())
+        raw = f.read()
+    data.frombytes(raw[:len(raw) // FRAME_BYTES * FRAME_BYTES])   # the recorder may be mid-frame
     if sys.byteorder != "little":
         data.byteswap()
     return data
@@ -48,31 +60,105 @@ def samples_of_wav(path):
     return data
 
 
-def envelope(samples):
-    """RMS of both channels over each 10 ms window."""
-    per_window = WINDOW * 2
-    result = []
-    for start in range(0, len(samples) - per_window + 1, per_window):
-        chunk = samples[start:start + per_window]
-        result.append(math.sqrt(sum(s * s for s in chunk) / per_window))
-    return result
+def is_silent(samples, frame):
+    return abs(samples[2 * frame]) <= SILENCE and abs(samples[2 * frame + 1]) <= SILENCE
 
 
-def onset(env):
-    return next((i for i, value in enumerate(env) if value > ONSET_RMS), None)
+def loud_stretches(samples, start):
+    """(first, end) of each stretch of sound from start on: stretches are
+    separated by at least GAP silent frames, and hold at least PROBE frames."""
+    frames = len(samples) // 2
+    stretches, first, quiet = [], None, 0
+    for f in range(start, frames):
+        if is_silent(samples, f):
+            quiet += 1
+            if first is not None and quiet == GAP:
+                if f + 1 - GAP - first >= PROBE:
+                    stretches.append((first, f + 1 - GAP))
+                first = None
+        else:
+            if first is None:
+                first = f
+            quiet = 0
+    if first is not None and frames - quiet - first >= PROBE:
+        stretches.append((first, frames - quiet))
+    return stretches
 
 
-def correlation(a, b):
-    n = len(a)
-    mean_a, mean_b = sum(a) / n, sum(b) / n
-    cov = sum((x - mean_a) * (y - mean_b) for x, y in zip(a, b))
-    var_a = sum((x - mean_a) ** 2 for x in a)
-    var_b = sum((y - mean_b) ** 2 for y in b)
-    return cov / math.sqrt(var_a * var_b) if var_a > 0 and var_b > 0 else 0.0
+def first_sound(samples):
+    return next((i // 2 for i, s in enumerate(samples) if abs(s) > SILENCE), None)
 
 
-def rms(values):
-    return math.sqrt(sum(v * v for v in values) / len(values))
+def find_all(haystack, needle, limit=64):
+    """Frame numbers at which needle occurs in haystack (bytes)."""
+    found, start = [], 0
+    while len(found) < limit:
+        at = haystack.find(needle, start)
+        if at < 0:
+            break
+        if at % FRAME_BYTES == 0:
+            found.append(at // FRAME_BYTES)
+        start = at + 1
+    return found
+
+
+def follow(recorded, reference, seconds):
+    """Looks up a probe every 20 ms of sound; returns (problems, figures)."""
+    rec_bytes, ref_bytes = recorded.tobytes(), reference.tobytes()
+    start, ref_start = first_sound(recorded), first_sound(reference)
+    if start is None or ref_start is None:
+        return ["no sound"], {}
+    goal = ref_start + int(seconds * RATE)
+    problems = []
+    rec_at = ref_at = None        # the last probe: frame in the recording, in the reference
+    dropouts = skipped = repeated = probes = unmatched = start_skipped = 0
+    for first, end in loud_stretches(recorded, start):
+        for window in list(range(first, end - PROBE, WINDOW)) + [end - PROBE]:
+            probes += 1
+            # A sample or two may come out changed where the chain recovers
+            # from a dropout: try the window's probe a little further on.
+            for probe_at in range(window, min(window + WINDOW, end) - PROBE + 1, PROBE // 2)[:3]:
+                places = find_all(ref_bytes, rec_bytes[probe_at * FRAME_BYTES:(probe_at + PROBE) * FRAME_BYTES])
+                if places:
+                    break
+            if not places:
+                unmatched += 1
+                continue
+            if ref_at is None:
+                rec_at, ref_at = probe_at, min(places, key=lambda p: abs(p - ref_start))
+                if ref_at - ref_start > START_SKIP * RATE:
+                    problems.append(f"the music starts {(ref_at - ref_start) / RATE:.2f} s into the module")
+                continue
+            elapsed = probe_at - rec_at
+            silence = sum(1 for f in range(rec_at, probe_at) if is_silent(recorded, f))
+            expected = ref_at + elapsed
+            # A module may repeat itself sample for sample: prefer the place
+            # the music should have reached, allowing for the silence since.
+            fitting = [p for p in places if expected - silence - SLACK <= p <= expected + SLACK]
+            place = min(fitting or places, key=lambda p: abs(p - expected))
+            moved = place - ref_at
+            if moved > elapsed + SLACK and probe_at - start <= START_SKIP * RATE:
+                start_skipped += moved - elapsed
+            elif moved > elapsed + SLACK:
+                problems.append(f"{probe_at / RATE:.2f} s: {moved - elapsed} frames of music left out")
+                skipped += moved - elapsed
+            elif moved < elapsed - silence - SLACK:
+                problems.append(f"{probe_at / RATE:.2f} s: {elapsed - silence - moved} frames of music played again")
+                repeated += elapsed - silence - moved
+            else:
+                dropouts += max(0, elapsed - moved)
+            rec_at, ref_at = probe_at, place
+        if ref_at is not None and ref_at >= goal:
+            break
+    if ref_at is None or ref_at < goal:
+        heard = 0 if ref_at is None else ref_at - ref_start
+        problems.append(f"only {heard / RATE:.1f} s of the music recorded")
+    if unmatched > MAX_UNMATCHED * probes:
+        problems.append(f"{unmatched} of {probes} windows of sound not found in xmrender's output")
+    figures = {"unmatched": unmatched, "probes": probes, "start": start / RATE, "heard": ((ref_at or ref_start) - ref_start) / RATE,
+               "span": ((rec_at or start) - start) / RATE, "dropouts": dropouts / RATE,
+               "skipped": skipped / RATE, "start_skipped": start_skipped / RATE, "repeated": repeated / RATE}
+    return problems, figures
 
 
 def main():
@@ -83,38 +169,19 @@ def main():
         return 0 if recording and loudest <= SILENCE else 1
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-
-    recorded = envelope(samples_of_raw(sys.argv[1]))
-    reference = envelope(samples_of_wav(sys.argv[2]))
-    pieces = int(float(sys.argv[3]) * 100) // PIECE
-    start = onset(recorded)
-    if start is None or onset(reference) is None:
-        print(f"no sound: recording onset {start}")
-        return 1
-    if start + pieces * PIECE > len(recorded) or pieces * PIECE + PIECE > len(reference):
-        print(f"recording too short: {len(recorded) / 100:.1f} s")
-        return 1
-    at = 0            # where in the reference the previous piece matched
-    matched = []      # (recording piece, reference piece) that match
-    for k in range(pieces):
-        piece = recorded[start + k * PIECE:start + (k + 1) * PIECE]
-        lowest = at if k else 0
-        candidates = range(lowest, min(lowest + PIECE + 1, len(reference) - PIECE))
-        value, where = max((correlation(piece, reference[t:t + PIECE]), t) for t in candidates)
-        if value >= MIN_CORRELATION:
-            matched.append((piece, reference[where:where + PIECE]))
-            at = where + PIECE
-        else:
-            at = at + PIECE if k else 0
-    if not matched:
-        print(f"no piece of {pieces} matches the reference")
-        return 1
-    level_db = 20 * math.log10(rms([v for p, _ in matched for v in p]) / rms([v for _, r in matched for v in r]))
-    share = len(matched) / pieces
-    print(f"music starts {start / 100:.2f} s into the recording; {len(matched)} of {pieces} half-second pieces "
-          f"match xmrender's output in order (envelope correlation >= {MIN_CORRELATION}); "
-          f"their level {level_db:+.2f} dB against it")
-    return 0 if share >= MIN_MATCHING_PIECES and abs(level_db) <= MAX_LEVEL_DIFFERENCE_DB else 1
+    problems, figures = follow(samples_of_raw(sys.argv[1]), samples_of_wav(sys.argv[2]), float(sys.argv[3]))
+    if figures:
+        print(f"music starts {figures['start']:.2f} s into the recording; {figures['heard']:.1f} s of xmrender's "
+              f"output heard in order, sample for sample, over {figures['span']:.1f} s "
+              f"({figures['dropouts']:.2f} s of dropouts, {figures['start_skipped']:.2f} s left out as the device "
+              f"started, {figures['skipped']:.2f} s left out later, "
+              f"{figures['repeated']:.2f} s played again; {figures['unmatched']} of {figures['probes']} windows "
+              f"not found)")
+    for problem in problems[:10]:
+        print(problem)
+    if not problems:
+        return 0
+    return 2 if len(problems) == 1 and problems[0].startswith(("only ", "no sound")) else 1
 
 
 if __name__ == "__main__":

@@ -47,15 +47,19 @@ press_until() {
   fail "no $what after 3 presses of $key"
 }
 
-# steer_until COMMAND...: sweeps the ship from wall to wall, turning every
-# few looks at the screen, until COMMAND succeeds (for wait_for).
+# steer_until COMMAND...: sweeps the ship from wall to wall along the floor,
+# turning every few looks at the screen, until COMMAND succeeds (for
+# wait_for). Down is held on every other look only: the floor throws the
+# ship back up as fast as it came, and with no vertical key the ship slows
+# down, so it stays near the floor instead of bouncing between floor and top.
 turns=0 heading=Left
 steer_until() {
-  if [ $((turns++ % 4)) -eq 0 ]; then
+  if [ $((turns % 4)) -eq 0 ]; then
     xdotool keyup "$heading"
     if [ "$heading" = Left ]; then heading=Right; else heading=Left; fi
     xdotool keydown "$heading"
   fi
+  if [ $((turns++ % 2)) -eq 0 ]; then xdotool keydown Down; else xdotool keyup Down; fi
   "$@"
 }
 score_counts() { ! shows_text 60 3 "000000"; }
@@ -107,20 +111,20 @@ step "level announcement" 05-announcement
 wait_for 30 "ship" shows_sprite player_left 300 210
 step "ship" 06-ship
 
+# Every block comes down to the floor: shots along it hit one soon.
 hold Shift_L
-wait_for 90 "a block shot (score above 0)" steer_until score_counts
+wait_for 120 "a block shot (score above 0)" steer_until score_counts
 step "first points" 07-play
-let_go
-
+# The ship keeps moving, so that each frame is drawn again after the pause.
 press_until "pause" F8 shows_text 290 225 "pause mode"
 snapshot 08-pause
 press_until "end of the pause" F8 pause_gone
+xdotool keyup Shift_L
 
 # Along the floor the ship runs into every block that has landed there.
-hold Down
 wait_for 240 "game-over picture" steer_until game_over_shown
 step "game over" 09-game-over
-xdotool keyup "$heading"
+xdotool keyup "$heading" Down
 let_go
 
 wait_for 30 "name entry" shows_text 245 380 "please enter your name"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # music.sh DIST XMRENDER.exe gdi|ddraw: what the program plays, recorded from
-# the null sink's monitor, matches xmrender's rendering of music.xm in level
-# and envelope over the first seconds; without music.xm the program runs
-# silent.
+# the null sink's monitor while its loop runs flat out, is xmrender's
+# rendering of music.xm sample for sample and in order over the first
+# seconds (compare_sound.py says what it tolerates); without music.xm the
+# program runs silent.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dist=$1 xmrender=$2 program=$3
@@ -29,11 +30,21 @@ record() {
 record "$work/with-music.raw"
 start_game "$dist" "$program"
 wait_for 60 "music stream" music_playing
-# The whole module start plus the time the program took to open the device.
-wait_for 60 "${seconds}s of music recorded" file_has "$work/with-music.raw" $((bytes_per_second * (seconds + 3) + $(stat -c %s "$work/with-music.raw")))
+# The recording is looked at every few seconds until it holds the module's
+# first seconds; dropouts of a starved audio chain only make that take longer.
+music_heard() {
+  local status=0
+  python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" >"$work/compared" || status=$?
+  [ "$status" -ne 1 ] || fail "the recording is not xmrender's output: $(cat "$work/compared")"
+  [ "$status" -eq 0 ]
+}
+deadline=$((SECONDS + 90))
+until music_heard; do
+  [ $SECONDS -lt $deadline ] || fail "no ${seconds}s of music within 90s: $(cat "$work/compared")"
+  sleep 2
+done
+log "$(head -n1 "$work/compared")"
 kill "$recorder"
-python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" ||
-  fail "the recording does not match xmrender's output"
 
 log "without music.xm"
 kill "$program_pid"
