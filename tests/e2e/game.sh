@@ -47,19 +47,19 @@ press_until() {
   fail "no $what after 3 presses of $key"
 }
 
-# steer_until COMMAND...: sweeps the ship from wall to wall along the floor,
-# turning every few looks at the screen, until COMMAND succeeds (for
-# wait_for). Down is held on every other look only: the floor throws the
+# steer_until COMMAND...: sweeps the ship from wall to wall, turning every
+# few looks at the screen, until COMMAND succeeds (for wait_for). With
+# along_floor=1 it also takes the ship down: Down is held on every other look only: the floor throws the
 # ship back up as fast as it came, and with no vertical key the ship slows
 # down, so it stays near the floor instead of bouncing between floor and top.
-turns=0 heading=Left
+turns=0 heading=Left along_floor=0
 steer_until() {
   if [ $((turns % 4)) -eq 0 ]; then
     xdotool keyup "$heading"
     if [ "$heading" = Left ]; then heading=Right; else heading=Left; fi
     xdotool keydown "$heading"
   fi
-  if [ $((turns++ % 2)) -eq 0 ]; then xdotool keydown Down; else xdotool keyup Down; fi
+  if [ $((turns++ % 2)) -eq 0 ] && [ $along_floor = 1 ]; then xdotool keydown Down; else xdotool keyup Down; fi
   "$@"
 }
 score_counts() { ! shows_text 60 3 "000000"; }
@@ -111,7 +111,8 @@ step "level announcement" 05-announcement
 wait_for 30 "ship" shows_sprite player_left 300 210
 step "ship" 06-ship
 
-# Every block comes down to the floor: shots along it hit one soon.
+# Shots at the ship's height meet every block on its way down (not along
+# the floor, where landed blocks stop them).
 hold Shift_L
 wait_for 120 "a block shot (score above 0)" steer_until score_counts
 step "first points" 07-play
@@ -122,6 +123,7 @@ press_until "end of the pause" F8 pause_gone
 xdotool keyup Shift_L
 
 # Along the floor the ship runs into every block that has landed there.
+along_floor=1
 wait_for 240 "game-over picture" steer_until game_over_shown
 step "game over" 09-game-over
 xdotool keyup "$heading" Down
