@@ -63,7 +63,13 @@ steer_until() {
   "$@"
 }
 score_counts() { ! shows_text 60 3 "000000"; }
-pause_gone() { ! shows_text 290 225 "pause mode"; }
+# Play goes on: the text is gone, or the playfield moves under it (a pause
+# redraws only the top bar; gdi leaves the text in the picture until a frame
+# draws the playfield again).
+pause_gone() {
+  ! shows_text 290 225 "pause mode" ||
+    { find_client_area "$program" && screen_changes "$client_x" $((client_y + 40)) 640 380; }
+}
 game_over_shown() { shows_sprite gameover 185 200; }
 
 # The first row of the high-score page as score.dat holds it.
@@ -116,11 +122,13 @@ step "ship" 06-ship
 hold Shift_L
 wait_for 120 "a block shot (score above 0)" steer_until score_counts
 step "first points" 07-play
-# The ship keeps moving, so that each frame is drawn again after the pause.
+# F8 alone, as a player presses it: with Shift and an arrow held the gdi
+# program under Wine did not see F8 end the pause.
+xdotool keyup "$heading"
+let_go
 press_until "pause" F8 shows_text 290 225 "pause mode"
 snapshot 08-pause
 press_until "end of the pause" F8 pause_gone
-xdotool keyup Shift_L
 
 # Along the floor the ship runs into every block that has landed there.
 along_floor=1
