@@ -27,15 +27,16 @@ step() { log "$1 after ${waited}s"; snapshot "$2"; }
 held=()
 hold() { xdotool keydown "$@"; held+=("$@"); }
 let_go() { [ ${#held[@]} -eq 0 ] || xdotool keyup "${held[@]}"; held=(); }
-# press_until WHAT KEY COMMAND...: presses KEY (for 150 ms, shorter than the
-# pause's first sleep, so that one press toggles it once) until COMMAND
-# succeeds; a slow frame may miss a press, so up to three presses.
+# press_until WHAT KEY COMMAND...: presses KEY for 60 ms until COMMAND
+# succeeds; a slow frame may miss a press, so up to three presses. F8 must be
+# up again within 100 ms: the pause waits that long after F8 ends it, and a
+# play step that still finds F8 held pauses again.
 press_until() {
   local what=$1 key=$2 attempt
   shift 2
   for attempt in 1 2 3; do
     xdotool keydown "$key"
-    sleep 0.15
+    sleep 0.06
     xdotool keyup "$key"
     local end=$((SECONDS + 5))
     until "$@"; do
@@ -122,8 +123,7 @@ step "ship" 06-ship
 hold Shift_L
 wait_for 120 "a block shot (score above 0)" steer_until score_counts
 step "first points" 07-play
-# F8 alone, as a player presses it: with Shift and an arrow held the gdi
-# program under Wine did not see F8 end the pause.
+# F8 alone, as a player presses it.
 xdotool keyup "$heading"
 let_go
 press_until "pause" F8 shows_text 290 225 "pause mode"
