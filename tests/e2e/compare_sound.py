@@ -14,10 +14,10 @@ compare_sound.py RECORDING.raw REFERENCE.wav SECONDS
     silence to account for it, a block left out moves it forward, and a
     wrong module or a damaged block is not found at all.
     Two allowances, both for Wine's audio chain, not the program: in the
-    first half second after the first sound, music may be left out (Wine's
-    stream drops up to about 0.3 s as it starts, while the program's ring is
-    still untouched: every block of it was rendered before the device
-    started); and up to 2 % of the windows may not be found (a sample or two
+    first second and a half after the first sound, music may be left out
+    (Wine's stream drops 0.3 to 1 s as it starts, measured 0.8 to 1 s for
+    quarzo-ddraw, while the program's ring is still untouched: every block of
+    it was rendered before the device started); and up to 2 % of the windows may not be found (a sample or two
     comes out changed where the chain recovers from a dropout).
 compare_sound.py RECORDING.raw --silent
     The recording must be silence.
@@ -34,7 +34,7 @@ WINDOW = 882                  # frames: 20 ms between probes
 PROBE = 256                   # frames looked up in the reference (6 ms)
 SILENCE = 4                   # largest sample value still counted as silence
 SLACK = 8                     # frames: where a dropout's edge falls inside quiet samples
-START_SKIP = 0.5              # seconds after the first sound in which music may be left out (see above)
+START_SKIP = 1.5              # seconds after the first sound in which music may be left out (see above)
 MAX_UNMATCHED = 0.02          # share of windows that may not be found: changed samples at dropouts
 GAP = 4                       # silent frames that part two stretches of sound
 
@@ -148,6 +148,9 @@ def follow(recorded, reference, seconds):
             else:
                 dropouts += max(0, elapsed - moved)
             rec_at, ref_at = probe_at, place
+            # Past the goal the recording goes on beyond the rendered reference.
+            if ref_at >= goal:
+                break
         if ref_at is not None and ref_at >= goal:
             break
     if ref_at is None or ref_at < goal:

@@ -54,11 +54,13 @@ def main():
          + ref[at + BLOCK:], 1),
         ("a block left out", silence * 20 + ref[:at] + ref[at + BLOCK:], 1),
         ("music left out at the start, before the ring is streamed", silence * 20 + ref[:1500] + ref[15000:], 0),
+        ("a second left out as the device starts", silence * 20 + ref[RATE:], 0),
+        ("music going on past the rendered reference", silence * 20 + ref + [(s // 3, t // 3) for s, t in ref[:2 * RATE]], 0),
         ("a changed block", silence * 20 + ref[:at] + [(s // 2, t // 2) for s, t in ref[at:at + 30 * BLOCK]]
          + ref[at + 30 * BLOCK:], 1),
         ("silence", silence * 400, 2),
         ("too short", silence * 20 + ref[:3 * RATE], 2),
-        ("other music", silence * 20 + ref[RATE:] + ref[:RATE], 1),
+        ("music starting well into the module", silence * 20 + ref[3 * RATE:] + ref[:3 * RATE], 1),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:
