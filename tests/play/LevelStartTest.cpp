@@ -8,6 +8,17 @@ class LevelStart : public ::testing::TestWithParam<Build> {};
 
 SurfaceHandle background(const Game& game) { return game.backgroundImages->head->surface; }
 
+// A level start and a respawn both put a fresh, blinking ship facing left in the middle.
+void expectFreshShip(const Game& game) {
+    EXPECT_EQ(game.player->posX, 300.0);
+    EXPECT_EQ(game.player->posY, 210.0);
+    EXPECT_EQ(game.player->velY, 0.0);
+    EXPECT_EQ(game.player->facingLeft, 1);
+    EXPECT_EQ(game.player->head->surface, game.shipLeftImages->head->surface);
+    EXPECT_EQ(game.player->head->blinking, 1);
+    EXPECT_EQ(game.player->head->blinkTime, 40.0);
+}
+
 }  // namespace
 
 TEST_P(LevelStart, NewGameResetsTheGameAndShowsThePlayfield) {
@@ -71,14 +82,8 @@ TEST_P(LevelStart, StartsLevelOneWithAnAnnouncementAndTheShipAppearing) {
     EXPECT_EQ(game.maxFallingBlocks, 5);
     EXPECT_EQ(game.movedX, 1);
     EXPECT_EQ(game.fallingBlocks->count, 0);
-    EXPECT_EQ(game.player->facingLeft, 1);
-    EXPECT_EQ(game.player->posX, 300.0);
-    EXPECT_EQ(game.player->posY, 210.0);
+    expectFreshShip(game);
     EXPECT_EQ(game.player->velX, 0.0);
-    EXPECT_EQ(game.player->velY, 0.0);
-    EXPECT_EQ(game.player->head->surface, game.shipLeftImages->head->surface);
-    EXPECT_EQ(game.player->head->blinking, 1);
-    EXPECT_EQ(game.player->head->blinkTime, 40.0);
     if (fx.isGdi()) {
         EXPECT_TRUE(fx.scripted.levelTimerRunning());
     } else {
@@ -188,13 +193,7 @@ TEST_P(LevelStart, RespawnKeepsThePileAndTakesTheExtras) {
     EXPECT_EQ(game.maxShots, 1);
     EXPECT_EQ(game.acceleration, 1.0);
     EXPECT_EQ(game.speedExtras + game.shotSpeedExtras, 0);
-    EXPECT_EQ(game.player->posX, 300.0);
-    EXPECT_EQ(game.player->posY, 210.0);
-    EXPECT_EQ(game.player->velY, 0.0);
-    EXPECT_EQ(game.player->facingLeft, 1);
-    EXPECT_EQ(game.player->head->surface, game.shipLeftImages->head->surface);
-    EXPECT_EQ(game.player->head->blinking, 1);
-    EXPECT_EQ(game.player->head->blinkTime, 40.0);
+    expectFreshShip(game);
     EXPECT_EQ(game.energy, 100.0);
     EXPECT_EQ(fx.host.slept - sleptBefore, 127);
     EXPECT_FALSE(fx.scripted.levelTimerRunning());  // the play step restarts it
