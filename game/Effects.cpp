@@ -8,7 +8,7 @@ namespace {
 constexpr int WHITE_BUBBLE = 1;  // effectImages keys
 constexpr int BLUE_BUBBLE = 2;
 constexpr int DUST_IMAGE = 3;
-constexpr int KIND_BUBBLE = 1;   // bubble node kinds: the image they show
+constexpr int KIND_BUBBLE = 1;  // bubble node kinds: the image they show
 constexpr int KIND_DUST_LOOK = 3;
 constexpr double AMBIENT_LIFE = 30000.0;  // ambient bubbles end at the top, not by age
 constexpr double WOBBLE = 10.0;

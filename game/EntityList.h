@@ -12,17 +12,17 @@ struct Entity {
     int blinking = 0;        // ship: blinks and cannot be hurt
     double blinkTime = 0;
     SurfaceHandle surface = 0;
-    int kind = 0;            // block kind, image number, stone frame number
+    int kind = 0;  // block kind, image number, stone frame number
     int points = 0;
     double life = 0;
-    int counter = 0;         // bubbles: 1 = ambient; debris: animation frame
+    int counter = 0;  // bubbles: 1 = ambient; debris: animation frame
     int row = 0;
     int column = 0;
     double speed = 0;
     double x = 0;
     double y = 0;
-    double originX = 0;      // bubbles: wobble centre
-    double phase = 0;        // raster bars: index into the cosine table
+    double originX = 0;  // bubbles: wobble centre
+    double phase = 0;    // raster bars: index into the cosine table
     double frameInterval = 0;
     double frameTime = 0;
 };

@@ -18,8 +18,7 @@ struct SpeedBand {
     int fromLevel;
     double speed;
 };
-constexpr SpeedBand SPEED_BANDS[] = {{30, 208}, {25, 192}, {20, 144}, {15, 128},
-                                     {10, 112}, {6, 96},   {3, 64},   {1, 48}};
+constexpr SpeedBand SPEED_BANDS[] = {{30, 208}, {25, 192}, {20, 144}, {15, 128}, {10, 112}, {6, 96}, {3, 64}, {1, 48}};
 
 double fallingSpeed(int level) {
     for (const SpeedBand& band : SPEED_BANDS)

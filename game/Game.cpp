@@ -54,11 +54,10 @@ int Game::createObjects() {
     if (!surfaces) return 1;
     if (!surfaces->openDisplay(host.window(), DISPLAY_WIDTH, DISPLAY_HEIGHT, DISPLAY_BITS)) return 2;
 
-    EntityList** lists[] = {&player,          &shipLeftImages, &shipRightImages, &shots,
-                            &shotLeftImages,  &shotRightImages, &fallingBlocks, &blockImages,
-                            &backgroundImages, &hudImages,     &bubbles,        &debris,
-                            &effectImages,    &stoneImages,    &dust,           &glyphImages,
-                            &rasterBars};
+    EntityList** lists[] = {
+        &player,      &shipLeftImages,   &shipRightImages, &shots,   &shotLeftImages, &shotRightImages, &fallingBlocks,
+        &blockImages, &backgroundImages, &hudImages,       &bubbles, &debris,         &effectImages,    &stoneImages,
+        &dust,        &glyphImages,      &rasterBars};
     int step = 3;
     for (EntityList** list : lists) {
         *list = new (std::nothrow) EntityList();
@@ -119,11 +118,12 @@ void Game::clearPlayfield() {
 }
 
 void Game::release() {
-    EntityList** lists[] = {&player,          &shipLeftImages, &shipRightImages,  &shots,
-                            &shotLeftImages,  &shotRightImages, &fallingBlocks,  &blockImages,
-                            &backgroundImages, &hudImages,     &effectImages,     &bubbles,
-                            &debris,          &stoneImages,    &dust,             &glyphImages,
-                            &rasterBars};
+    EntityList** lists[] = {&player,        &shipLeftImages, &shipRightImages,
+                            &shots,         &shotLeftImages, &shotRightImages,
+                            &fallingBlocks, &blockImages,    &backgroundImages,
+                            &hudImages,     &effectImages,   &bubbles,
+                            &debris,        &stoneImages,    &dust,
+                            &glyphImages,   &rasterBars};
     for (EntityList** list : lists) {
         delete *list;  // the destructor clears it
         *list = nullptr;

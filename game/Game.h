@@ -9,8 +9,8 @@
 #include "game/Random.h"
 #include "graphics/Build.h"
 #include "graphics/SurfaceTable.h"
-#include "shell/Clock.h"
-#include "shell/FrameTimer.h"
+#include "core/Clock.h"
+#include "core/FrameTimer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -30,8 +30,7 @@ void Game::insertHighScore() {
         entry.level = level;
         entryRow = row + 1;
         entryCursor = 0;
-        for (int i = 0; i < HIGH_SCORE_ROWS; ++i)
-            highScores[i].homeX = highScores[i].curX = i % 2 == 0 ? 640 : -300;
+        for (int i = 0; i < HIGH_SCORE_ROWS; ++i) highScores[i].homeX = highScores[i].curX = i % 2 == 0 ? 640 : -300;
     }
     pageTime = 2.0;
     titlePage = PAGE_SCORES;

@@ -61,12 +61,9 @@ constexpr TextLine CREDITS[] = {
 };
 
 constexpr TextLine GREETINGS[] = {
-    {"1000 thanx goes out to the kite members:", 70, 180},
-    {"gustwing - our fastest quarzo pilot,", 70, 205},
-    {"when will we play better, eh? :)", 70, 220},
-    {"loftline - for the bubbles and the tea", 70, 245},
-    {"reelhand - keep the old c64 spinning!", 70, 270},
-    {"drogue - the crystal cave maps rock", 70, 295},
+    {"1000 thanx goes out to the kite members:", 70, 180}, {"gustwing - our fastest quarzo pilot,", 70, 205},
+    {"when will we play better, eh? :)", 70, 220},         {"loftline - for the bubbles and the tea", 70, 245},
+    {"reelhand - keep the old c64 spinning!", 70, 270},    {"drogue - the crystal cave maps rock", 70, 295},
     {"and everybody who flies with the kites!", 70, 320},
 };
 

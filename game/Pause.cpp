@@ -10,9 +10,7 @@ constexpr int EXIT_SLEEP_MS = 100;
 void drawPauseText(Game& game) { game.drawText("pause mode", 290, 225); }
 
 // gdi: also ends when the program quits, so its game thread can finish.
-bool pauseEnds(Game& game) {
-    return playKeyHeld(game, KEY_F8) || (game.isGdi() && game.host.quitRequested());
-}
+bool pauseEnds(Game& game) { return playKeyHeld(game, KEY_F8) || (game.isGdi() && game.host.quitRequested()); }
 
 }  // namespace
 

@@ -104,8 +104,7 @@ void slowShip(Game& game) {
 }
 
 void fireShot(Game& game) {
-    if (!playKeyHeld(game, KEY_SHIFT) || game.shotCount >= game.maxShots || game.shotCooldown > 0 ||
-        game.energy <= 0)
+    if (!playKeyHeld(game, KEY_SHIFT) || game.shotCount >= game.maxShots || game.shotCooldown > 0 || game.energy <= 0)
         return;
     const EntityList& ship = *game.player;
     EntityList& images = ship.facingLeft ? *game.shotLeftImages : *game.shotRightImages;

@@ -62,8 +62,7 @@ bool drawTitlePage(Game& game) {
             drawTextPage(game, &Game::drawGreetingsPage, t);
             if (t > PAGE_CHANGE_AFTER) turnPage(game, PAGE_CREDITS, 0);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

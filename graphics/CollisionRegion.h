@@ -10,7 +10,7 @@
 struct CollisionRegion {
     int width = 0;
     int height = 0;
-    int firstX = 0;   // offset of the region in the first surface
+    int firstX = 0;  // offset of the region in the first surface
     int firstY = 0;
     int secondX = 0;  // offset of the region in the second surface
     int secondY = 0;
@@ -18,8 +18,7 @@ struct CollisionRegion {
 
 // False when no corner of the first surface lies inside the second (bounds
 // inclusive), even if the rectangles overlap.
-inline bool findCollisionRegion(const SurfaceRecordBase& a, const SurfaceRecordBase& b,
-                                CollisionRegion& r) {
+inline bool findCollisionRegion(const SurfaceRecordBase& a, const SurfaceRecordBase& b, CollisionRegion& r) {
     const int xA = a.x, yA = a.y, wA = a.width, hA = a.height;
     const int xB = b.x, yB = b.y, wB = b.width, hB = b.height;
     auto insideB = [&](int px, int py) { return xB <= px && px <= xB + wB && yB <= py && py <= yB + hB; };
@@ -40,11 +39,9 @@ inline bool findCollisionRegion(const SurfaceRecordBase& a, const SurfaceRecordB
 // opaqueInFirst(x, y) and opaqueInSecond(x, y) take surface coordinates; the
 // region may leave the first surface, whose caller then answers "opaque".
 template <class OpaqueInFirst, class OpaqueInSecond>
-int scanCollisionRegion(const CollisionRegion& r, OpaqueInFirst opaqueInFirst,
-                        OpaqueInSecond opaqueInSecond) {
+int scanCollisionRegion(const CollisionRegion& r, OpaqueInFirst opaqueInFirst, OpaqueInSecond opaqueInSecond) {
     for (int i = 0; i < r.width; ++i)
         for (int j = 0; j < r.height; ++j)
-            if (opaqueInFirst(r.firstX + i, r.firstY + j) && opaqueInSecond(r.secondX + i, r.secondY + j))
-                return 1;
+            if (opaqueInFirst(r.firstX + i, r.firstY + j) && opaqueInSecond(r.secondX + i, r.secondY + j)) return 1;
     return 0;
 }

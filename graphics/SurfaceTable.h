@@ -31,8 +31,8 @@ public:
     // inVideoMemory is used by DirectDraw only; the game always passes 1.
     virtual SurfaceHandle createSurface(int width, int height, int inVideoMemory) = 0;
     virtual SurfaceHandle loadBitmap(const char* path, int inVideoMemory) = 0;
-    virtual SurfaceHandle cutSurface(SurfaceHandle source, int left, int top, int width,
-                                     int height, int inVideoMemory) = 0;
+    virtual SurfaceHandle cutSurface(SurfaceHandle source, int left, int top, int width, int height,
+                                     int inVideoMemory) = 0;
     virtual SurfaceHandle duplicateSurface(SurfaceHandle source, int inVideoMemory) = 0;
     virtual void releaseSurface(SurfaceHandle handle) = 0;
 
@@ -40,18 +40,18 @@ public:
     virtual void drawInto(SurfaceHandle destination, SurfaceHandle source, int x, int y) = 0;
     virtual void fillSurface(SurfaceHandle handle, int red, int green, int blue) = 0;
 
-    virtual int makeMask(SurfaceHandle handle) = 0;                         // GDI
-    virtual void drawOpaque(SurfaceHandle handle, int x, int y) = 0;        // GDI
+    virtual int makeMask(SurfaceHandle handle) = 0;                   // GDI
+    virtual void drawOpaque(SurfaceHandle handle, int x, int y) = 0;  // GDI
     virtual void drawKeyed(SurfaceHandle handle, int x, int y) = 0;
     virtual void drawStretched(SurfaceHandle handle, int x, int y, int width,
-                               int height) = 0;                             // GDI
+                               int height) = 0;  // GDI
     virtual void drawKeyedPart(SurfaceHandle handle, int x, int y, int width,
-                               int height) = 0;                             // DirectDraw
+                               int height) = 0;  // DirectDraw
     virtual void setPosition(SurfaceHandle handle, int x, int y) = 0;
     virtual int collide(SurfaceHandle first, SurfaceHandle second) = 0;
 
     virtual void present() = 0;
-    virtual void presentAt(int x, int y) = 0;                               // GDI
+    virtual void presentAt(int x, int y) = 0;                                      // GDI
     virtual void setGamma(int redPercent, int greenPercent, int bluePercent) = 0;  // DirectDraw
     virtual ColorRef setKeyedTint(int red, int green, int blue) = 0;
 };

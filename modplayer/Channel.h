@@ -6,7 +6,7 @@ struct Voice;
 
 struct EnvelopeState {
     int tick = 0;
-    int pointIndex = 0;  // the point the envelope is heading for
+    int pointIndex = 0;   // the point the envelope is heading for
     int accumulator = 0;  // value with 16 fraction bits
     int value = 0;
     int slope = 0;  // accumulator change per tick

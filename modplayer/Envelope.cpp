@@ -10,28 +10,24 @@ namespace {
 // (points out of order) must not run the accumulator out of its integer.
 int clampAccumulator(int64_t accumulator) { return int(std::clamp<int64_t>(accumulator, 0, int64_t(64) << 16)); }
 
-int slopeBetween(const EnvelopePoint& from, const EnvelopePoint& to)
-{
+int slopeBetween(const EnvelopePoint& from, const EnvelopePoint& to) {
     int dx = to.x - from.x;
     return dx == 0 ? 0 : (to.y - from.y) * 65536 / dx;
 }
 
 }  // namespace
 
-EnvelopeShape volumeShape(const Instrument& instrument)
-{
+EnvelopeShape volumeShape(const Instrument& instrument) {
     return {instrument.volumePoints.data(), instrument.volumePointCount, instrument.volumeSustain,
-            instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType};
+            instrument.volumeLoopStart,     instrument.volumeLoopEnd,    instrument.volumeType};
 }
 
-EnvelopeShape panningShape(const Instrument& instrument)
-{
+EnvelopeShape panningShape(const Instrument& instrument) {
     return {instrument.panningPoints.data(), instrument.panningPointCount, instrument.panningSustain,
-            instrument.panningLoopStart, instrument.panningLoopEnd, instrument.panningType};
+            instrument.panningLoopStart,     instrument.panningLoopEnd,    instrument.panningType};
 }
 
-void envelopeStep(EnvelopeState& envelope, const EnvelopeShape& shape, const Channel& channel)
-{
+void envelopeStep(EnvelopeState& envelope, const EnvelopeShape& shape, const Channel& channel) {
     int i = envelope.pointIndex;
     if (i >= shape.count) {
         envelope.value = envelope.accumulator >> 16;
@@ -64,13 +60,10 @@ void envelopeStep(EnvelopeState& envelope, const EnvelopeShape& shape, const Cha
     }
 }
 
-void setEnvelopePosition(EnvelopeState& envelope, const EnvelopeShape& shape, int position)
-{
-    if (shape.count < 1)
-        return;
+void setEnvelopePosition(EnvelopeState& envelope, const EnvelopeShape& shape, int position) {
+    if (shape.count < 1) return;
     int j = 0;
-    while (position > shape.points[j + 1].x && j < shape.count)
-        j += 1;
+    while (position > shape.points[j + 1].x && j < shape.count) j += 1;
     envelope.pointIndex = j;
     if (j >= shape.count - 1) {
         envelope.value = shape.points[shape.count - 1].y;

@@ -10,12 +10,13 @@ namespace {
 
 constexpr int PING_PONG_TURNS = 64;
 
-int64_t positionOf(const Voice& voice) { return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac); }
+int64_t positionOf(const Voice& voice) {
+    return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac);
+}
 
 int64_t stepOf(const Voice& voice) { return static_cast<int64_t>((uint64_t(voice.stepInt) << 32) | voice.stepFrac); }
 
-void storePosition(Voice& voice, int64_t position)
-{
+void storePosition(Voice& voice, int64_t position) {
     voice.positionInt = static_cast<uint32_t>(uint64_t(position) >> 32);
     voice.positionFrac = static_cast<uint32_t>(position);
 }
@@ -24,28 +25,24 @@ int64_t fixed(uint32_t samples) { return int64_t(samples) << 32; }
 
 // Frames until the position reaches or passes the loop boundary in its direction; -1 when the
 // boundary lies 2^24 samples or more away. A position already at or past it gives 0.
-int64_t framesToBoundary(const Voice& voice, int64_t position, int64_t step)
-{
+int64_t framesToBoundary(const Voice& voice, int64_t position, int64_t step) {
     const Sample& sample = *voice.sample;
-    int64_t distance = voice.direction == VOICE_BACKWARD ? position - fixed(sample.loopStart)
-                                                         : fixed(sample.loopEnd()) - position;
-    if (distance <= 0)
-        return 0;
-    if ((distance >> 32) >= (int64_t(1) << 24))
-        return -1;
+    int64_t distance =
+        voice.direction == VOICE_BACKWARD ? position - fixed(sample.loopStart) : fixed(sample.loopEnd()) - position;
+    if (distance <= 0) return 0;
+    if ((distance >> 32) >= (int64_t(1) << 24)) return -1;
     return (distance + step - 1) / step;
 }
 
-float rampStep(int target, int current, const PlayState& state)
-{
+float rampStep(int target, int current, const PlayState& state) {
     return float((target - current / 256) * (1.0f / 255) * state.rampReciprocal);
 }
 
 // Goes on with the running ramp while the targets stay, else starts one towards new targets.
 // Returns whether a ramp runs.
-bool setUpRamp(Voice& voice, const PlayState& state)
-{
-    if (voice.rampFramesLeft > 0 && voice.targetLeft == voice.lastTargetLeft && voice.targetRight == voice.lastTargetRight)
+bool setUpRamp(Voice& voice, const PlayState& state) {
+    if (voice.rampFramesLeft > 0 && voice.targetLeft == voice.lastTargetLeft &&
+        voice.targetRight == voice.lastTargetRight)
         return true;
     voice.lastTargetLeft = voice.targetLeft;
     voice.lastTargetRight = voice.targetRight;
@@ -57,8 +54,7 @@ bool setUpRamp(Voice& voice, const PlayState& state)
     return voice.rampFramesLeft > 0;
 }
 
-void settleRamp(Voice& voice)
-{
+void settleRamp(Voice& voice) {
     voice.rampStepLeft = 0;
     voice.rampStepRight = 0;
     voice.currentLeft = voice.targetLeft * 256;
@@ -66,16 +62,15 @@ void settleRamp(Voice& voice)
 }
 
 // Linear interpolation between the sample at the position and the next one.
-inline double sampleAt(const int16_t* data, int64_t position)
-{
+inline double sampleAt(const int16_t* data, int64_t position) {
     uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
     double fraction = double(static_cast<uint32_t>(position) >> 1) * (1.0 / 2147483648.0);
     double here = data[whole];
     return here + fraction * (data[whole + 1] - here);
 }
 
-int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, double gainLeft, double gainRight)
-{
+int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, double gainLeft,
+                     double gainRight) {
     int i = 0;
     for (; i + 1 < frames; i += 2) {
         double first = sampleAt(data, position);
@@ -95,8 +90,7 @@ int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t positi
     return position;
 }
 
-int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, int64_t position, int64_t step)
-{
+int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, int64_t position, int64_t step) {
     float gainLeft = float(voice.currentLeft) / 256.0f / 255.0f;
     float gainRight = float(voice.currentRight) / 256.0f / 255.0f;
     for (int i = 0; i < frames; ++i) {
@@ -113,37 +107,30 @@ int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, in
 }
 
 // Ping-pong: mirror the position at the loop ends until it lies inside the loop.
-void reflect(Voice& voice, int64_t& position, int64_t start, int64_t end)
-{
+void reflect(Voice& voice, int64_t& position, int64_t start, int64_t end) {
     for (int turn = 0; turn < PING_PONG_TURNS; ++turn) {
         if (voice.direction == VOICE_BACKWARD) {
             position = 2 * start - position - 1;
             voice.direction = VOICE_FORWARD;
-            if (position < end)
-                break;
+            if (position < end) break;
         } else {
             position = 2 * end - position - 1;
             voice.direction = VOICE_BACKWARD;
-            if (position >= start)
-                break;
+            if (position >= start) break;
         }
     }
     // A position that hit a loop start of 0 exactly, or folds that never settle: stay in the data.
-    if (position < 0 || position >= end)
-        position = position < 0 ? 0 : start;
+    if (position < 0 || position >= end) position = position < 0 ? 0 : start;
 }
 
 // At the loop boundary: wrap or reflect the position. False when the sample does not loop.
-bool turnAtBoundary(Voice& voice, int64_t& position)
-{
+bool turnAtBoundary(Voice& voice, int64_t& position) {
     const Sample& sample = *voice.sample;
-    if (sample.loopLength == 0)
-        return false;
+    if (sample.loopLength == 0) return false;
     int64_t start = fixed(sample.loopStart);
     int64_t end = fixed(sample.loopEnd());
     if (sample.loopType == 2) {
-        if (position >= end)
-            position = start + (position - start) % fixed(sample.loopLength);
+        if (position >= end) position = start + (position - start) % fixed(sample.loopLength);
         return true;
     }
     if (sample.loopType == 4) {
@@ -154,8 +141,7 @@ bool turnAtBoundary(Voice& voice, int64_t& position)
 }
 
 // Renders one voice in spans that end at a loop boundary or at the end of a volume ramp.
-void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount)
-{
+void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount) {
     int64_t position = positionOf(voice);
     const int64_t step = stepOf(voice);
     const int16_t* data = voice.sample->data.data();
@@ -164,12 +150,10 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount)
         int frames = frameCount - done;
         int64_t toBoundary = framesToBoundary(voice, position, step);
         bool boundary = toBoundary >= 0 && toBoundary <= frames;
-        if (boundary)
-            frames = int(toBoundary);
+        if (boundary) frames = int(toBoundary);
         bool ramp = setUpRamp(voice, state);
         bool rampCut = ramp && frames > voice.rampFramesLeft;
-        if (rampCut)
-            frames = voice.rampFramesLeft;
+        if (rampCut) frames = voice.rampFramesLeft;
         int64_t signedStep = voice.direction == VOICE_BACKWARD ? -step : step;
         float* span = out + 2 * done;
         position = ramp ? renderRamp(voice, span, frames, data, position, signedStep)
@@ -178,23 +162,19 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount)
         done += frames;
         if (ramp) {
             voice.rampFramesLeft -= frames;
-            if (voice.rampFramesLeft == 0)
-                settleRamp(voice);
+            if (voice.rampFramesLeft == 0) settleRamp(voice);
             if (rampCut) {
-                if (done < frameCount)
-                    continue;
+                if (done < frameCount) continue;
                 break;
             }
         }
-        if (!boundary)
-            break;
+        if (!boundary) break;
         if (!turnAtBoundary(voice, position)) {
             voice.sample = nullptr;
             position = 0;
             break;
         }
-        if (done >= frameCount)
-            break;
+        if (done >= frameCount) break;
     }
     storePosition(voice, position);
 }
@@ -202,18 +182,15 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount)
 // A voice that has faded out after handing its channel to its partner adds nothing, and
 // its position is never heard again: the next note on the channel overwrites it whole.
 // (A channel's own voice keeps moving even when silent: its volume may come back.)
-bool audible(const Voice& voice)
-{
+bool audible(const Voice& voice) {
     return voice.targetLeft || voice.targetRight || voice.currentLeft || voice.currentRight || voice.rampFramesLeft;
 }
 
 }  // namespace
 
-void clearVoices(PlayState& state, int outputRate)
-{
+void clearVoices(PlayState& state, int outputRate) {
     state.rampLength = outputRate * 128 / 44100;
-    if (state.rampLength < 1)
-        state.rampLength = 1;
+    if (state.rampLength < 1) state.rampLength = 1;
     state.rampReciprocal = 1.0f / float(state.rampLength);
     for (int i = 0; i < MIX_VOICES; ++i) {
         state.voices[i] = Voice{};
@@ -222,23 +199,18 @@ void clearVoices(PlayState& state, int outputRate)
     }
 }
 
-void mixVoices(PlayState& state, float* out, int frameCount)
-{
-    if (frameCount < 1)
-        return;
+void mixVoices(PlayState& state, float* out, int frameCount) {
+    if (frameCount < 1) return;
     uint64_t channelVoices = 0;
     for (const Channel& channel : state.channels)
-        if (channel.voice)
-            channelVoices |= uint64_t(1) << channel.voice->index;
+        if (channel.voice) channelVoices |= uint64_t(1) << channel.voice->index;
     for (Voice& voice : state.voices)
         if (voice.sample && (audible(voice) || (channelVoices >> voice.index & 1)))
             mixVoice(voice, state, out, frameCount);
 }
 
-void convertBlock(int16_t* dst, const float* src, int frameCount)
-{
-    if (frameCount < 1 || !dst || !src)
-        return;
+void convertBlock(int16_t* dst, const float* src, int frameCount) {
+    if (frameCount < 1 || !dst || !src) return;
     for (int i = 0; i < 2 * frameCount; ++i) {
         float value = src[i];
         if (value >= 32767.0f)

@@ -24,9 +24,9 @@ using TickRoutine = void (*)(Module& module, PlayState& state);
 
 // One 5-byte pattern cell.
 struct Cell {
-    uint8_t note;  // 0 none, 1..96 C-0 upwards, 255 key off
+    uint8_t note;        // 0 none, 1..96 C-0 upwards, 255 key off
     uint8_t instrument;  // 0 none, 1..128
-    uint8_t volume;  // volume-column byte
+    uint8_t volume;      // volume-column byte
     uint8_t effect;
     uint8_t parameter;
 };
@@ -107,9 +107,9 @@ struct Module {
     SampleProvider sampleProvider = nullptr;
 
     int playedChannels = 0;  // the first channels of a row, at most MAX_CHANNELS
-    int rowInPlay = 0;  // the row processed at the start of the current row, read again on its ticks
+    int rowInPlay = 0;       // the row processed at the start of the current row, read again on its ticks
     bool jumpInRow = false;  // a position jump came in an earlier channel of this row
-    Sample emptySample;  // what a note without a sample plays: stops at once
+    Sample emptySample;      // what a note without a sample plays: stops at once
     Instrument emptyInstrument;
 
     bool linearFrequencies() const { return flags & 1; }

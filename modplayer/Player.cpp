@@ -5,16 +5,14 @@
 
 namespace {
 
-ModulePlayer& processPlayer()
-{
+ModulePlayer& processPlayer() {
     static ModulePlayer player(systemWaveDevice());
     return player;
 }
 
 }  // namespace
 
-void setFileCallbacks(FileOpenFn open, FileCloseFn close, FileReadFn read, FileSeekFn seek, FileTellFn tell)
-{
+void setFileCallbacks(FileOpenFn open, FileCloseFn close, FileReadFn read, FileSeekFn seek, FileTellFn tell) {
     processPlayer().setFileCallbacks(open, close, read, seek, tell);
 }
 
@@ -22,8 +20,7 @@ bool openWaveOut(int sampleRate, int reserved) { return processPlayer().openWave
 
 void closeWaveOut() { processPlayer().closeWaveOut(); }
 
-Module* loadModule(const char* fileName, SampleProvider sampleProvider)
-{
+Module* loadModule(const char* fileName, SampleProvider sampleProvider) {
     return processPlayer().loadModule(fileName, sampleProvider);
 }
 

@@ -15,27 +15,22 @@ struct InstrumentAndSample {
     Sample& sample;
 };
 
-const Pattern& patternInPlay(const Module& module)
-{
+const Pattern& patternInPlay(const Module& module) {
     static const Pattern none;
     size_t number = module.orderTable[size_t(module.orderPosition) & 0xFF];
     return number < module.patterns.size() ? module.patterns[number] : none;
 }
 
 // The channel's instrument and the sample its note maps to; the empty ones where there is none.
-InstrumentAndSample lookUp(Module& module, const Channel& channel)
-{
-    if (channel.instrument >= module.instruments.size())
-        return {module.emptyInstrument, module.emptySample};
+InstrumentAndSample lookUp(Module& module, const Channel& channel) {
+    if (channel.instrument >= module.instruments.size()) return {module.emptyInstrument, module.emptySample};
     const Instrument& instrument = module.instruments[channel.instrument];
     uint8_t slot = instrument.noteSample[channel.note % NOTE_COUNT];
-    if (slot >= SAMPLES_PER_INSTRUMENT)
-        return {instrument, module.emptySample};
+    if (slot >= SAMPLES_PER_INSTRUMENT) return {instrument, module.emptySample};
     return {instrument, *instrument.samples[slot]};
 }
 
-void runEnvelopes(Channel& channel, const Instrument& instrument, bool rowStart)
-{
+void runEnvelopes(Channel& channel, const Instrument& instrument, bool rowStart) {
     if (instrument.volumeType & 1) {
         if (!channel.volumeEnvelope.done) {
             envelopeStep(channel.volumeEnvelope, volumeShape(instrument), channel);
@@ -50,45 +45,39 @@ void runEnvelopes(Channel& channel, const Instrument& instrument, bool rowStart)
     }
 }
 
-void fadeOut(Channel& channel, const Instrument& instrument)
-{
-    if (!channel.keyOff)
-        return;
+void fadeOut(Channel& channel, const Instrument& instrument) {
+    if (!channel.keyOff) return;
     channel.fadeoutVolume = std::max(0, channel.fadeoutVolume - instrument.fadeout);
     channel.updateFlags |= UPDATE_VOLUME;
 }
 
-int autoVibratoWave(int type, int position)
-{
+int autoVibratoWave(int type, int position) {
     switch (type) {
-    case 0: return int(std::sin(double(float(position) * 0.024543688f)) * 64);
-    case 1: return position < 128 ? 64 : -64;
-    case 2: return (128 - ((position + 128) % 256)) >> 1;
-    case 3: return (128 - ((384 - position) % 256)) >> 1;
-    default: return 0;  // no such waveform
+        case 0: return int(std::sin(double(float(position) * 0.024543688f)) * 64);
+        case 1: return position < 128 ? 64 : -64;
+        case 2: return (128 - ((position + 128) % 256)) >> 1;
+        case 3: return (128 - ((384 - position) % 256)) >> 1;
+        default: return 0;  // no such waveform
     }
 }
 
-void autoVibrato(Channel& channel, const Instrument& instrument)
-{
+void autoVibrato(Channel& channel, const Instrument& instrument) {
     int amount = autoVibratoWave(instrument.vibratoType, channel.autoVibratoPosition) * instrument.vibratoDepth;
-    if (instrument.vibratoSweep != 0)
-        amount = amount * channel.autoVibratoSweep / instrument.vibratoSweep;
+    if (instrument.vibratoSweep != 0) amount = amount * channel.autoVibratoSweep / instrument.vibratoSweep;
     channel.periodDelta += amount >> 6;
     channel.autoVibratoSweep = std::min(channel.autoVibratoSweep + 1, int(instrument.vibratoSweep));
     channel.autoVibratoPosition += instrument.vibratoRate;
-    if (channel.autoVibratoPosition > 255)
-        channel.autoVibratoPosition -= 256;
+    if (channel.autoVibratoPosition > 255) channel.autoVibratoPosition -= 256;
     channel.updateFlags |= UPDATE_FREQUENCY;
 }
 
 // A new note on a voice that still sounds moves the channel to the partner voice, and the old
 // sound fades out where it was.
-Voice& triggerNote(Channel& channel, const Sample& sample, PlayState& state)
-{
+Voice& triggerNote(Channel& channel, const Sample& sample, PlayState& state) {
     Voice* voice = channel.voice;
     if (voice->sample) {
-        Voice& partner = state.voices[voice->index < MAX_CHANNELS ? voice->index + MAX_CHANNELS : voice->index - MAX_CHANNELS];
+        Voice& partner =
+            state.voices[voice->index < MAX_CHANNELS ? voice->index + MAX_CHANNELS : voice->index - MAX_CHANNELS];
         int partnerIndex = partner.index;
         partner = *voice;
         partner.index = partnerIndex;
@@ -97,8 +86,7 @@ Voice& triggerNote(Channel& channel, const Sample& sample, PlayState& state)
         voice = &partner;
     }
     voice->sample = &sample;
-    if (voice->startOffset >= sample.loopEnd())
-        voice->startOffset = 0;
+    if (voice->startOffset >= sample.loopEnd()) voice->startOffset = 0;
     voice->positionInt = voice->startOffset;
     voice->positionFrac = 0;
     voice->direction = VOICE_FORWARD;
@@ -107,22 +95,19 @@ Voice& triggerNote(Channel& channel, const Sample& sample, PlayState& state)
     return *voice;
 }
 
-void setTargets(Voice& voice)
-{
+void setTargets(Voice& voice) {
     voice.targetLeft = (255 - voice.panning) * voice.volume / 255;
     voice.targetRight = voice.panning * voice.volume / 255;
 }
 
-void applyVolume(const Channel& channel, Voice& voice, const Module& module)
-{
-    double volume = double(channel.volume + channel.volumeDelta) * channel.volumeEnvelope.value * channel.fadeoutVolume *
-                    module.globalVolume * 255 / 34359738368.0;
+void applyVolume(const Channel& channel, Voice& voice, const Module& module) {
+    double volume = double(channel.volume + channel.volumeDelta) * channel.volumeEnvelope.value *
+                    channel.fadeoutVolume * module.globalVolume * 255 / 34359738368.0;
     voice.volume = int(std::clamp(std::trunc(volume), 0.0, 127.0));
     setTargets(voice);
 }
 
-void applyPanning(const Channel& channel, Voice& voice)
-{
+void applyPanning(const Channel& channel, Voice& voice) {
     int distance = std::abs(channel.panning - 128);
     int panning = channel.panning + ((128 - distance) / 32) * (channel.panningEnvelope.value - 32);
     voice.panning = std::clamp(panning, 0, 255);
@@ -130,8 +115,7 @@ void applyPanning(const Channel& channel, Voice& voice)
 }
 
 // Frequency from the period, kept between 100 Hz and just under 256 samples per output frame.
-void applyFrequency(const Channel& channel, Voice& voice, const Module& module, const PlayState& state)
-{
+void applyFrequency(const Channel& channel, Voice& voice, const Module& module, const PlayState& state) {
     double frequency;
     if (module.linearFrequencies()) {
         float exponent = float(4608 - channel.period + channel.periodDelta) * (1.0f / 768.0f);
@@ -146,36 +130,29 @@ void applyFrequency(const Channel& channel, Voice& voice, const Module& module, 
     voice.stepFrac = uint32_t(((f % rate) << 32) / rate);
 }
 
-void applyToVoice(Channel& channel, const Sample& sample, const Module& module, PlayState& state)
-{
+void applyToVoice(Channel& channel, const Sample& sample, const Module& module, PlayState& state) {
     uint8_t flags = channel.updateFlags;
-    if (channel.period + channel.periodDelta == 0)
-        flags &= ~UPDATE_FREQUENCY;
+    if (channel.period + channel.periodDelta == 0) flags &= ~UPDATE_FREQUENCY;
     Voice& voice = flags & UPDATE_TRIGGER ? triggerNote(channel, sample, state) : *channel.voice;
-    if (flags & UPDATE_VOLUME)
-        applyVolume(channel, voice, module);
-    if (flags & UPDATE_PANNING)
-        applyPanning(channel, voice);
-    if (flags & UPDATE_FREQUENCY)
-        applyFrequency(channel, voice, module, state);
+    if (flags & UPDATE_VOLUME) applyVolume(channel, voice, module);
+    if (flags & UPDATE_PANNING) applyPanning(channel, voice);
+    if (flags & UPDATE_FREQUENCY) applyFrequency(channel, voice, module, state);
     if (flags & UPDATE_RESTART) {
         voice.positionInt = voice.positionFrac = 0;
         voice.startOffset = 0;
     }
 }
 
-void startChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell)
-{
+void startChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
     bool tonePortamento = cell.effect == 3 || cell.effect == 5;
     bool hasNote = cell.note != 0 && cell.note != NOTE_KEY_OFF;
     if (!tonePortamento) {
-        if (cell.instrument != 0)
-            channel.instrument = uint8_t(cell.instrument - 1);
-        if (hasNote)
-            channel.note = uint8_t(cell.note - 1);
+        if (cell.instrument != 0) channel.instrument = uint8_t(cell.instrument - 1);
+        if (hasNote) channel.note = uint8_t(cell.note - 1);
     }
     InstrumentAndSample found = lookUp(module, channel);
-    ChannelRow row{module, state, channel, cell, found.instrument, found.sample, channel.volume, channel.period, channel.panning};
+    ChannelRow row{module,       state,          channel,        cell,           found.instrument,
+                   found.sample, channel.volume, channel.period, channel.panning};
     if (channel.lastEffect == 7 && cell.effect != 7)
         channel.volume = row.savedVolume + channel.volumeDelta;  // the last tremolo offset stays
     channel.lastEffect = cell.effect;
@@ -184,18 +161,14 @@ void startChannelRow(Module& module, PlayState& state, Channel& channel, const C
     if (hasNote) {
         channel.realNote = uint8_t(cell.note + found.sample.relativeNote - 1);
         channel.notePeriod = notePeriod(module, channel.realNote, found.sample.finetune);
-        if (!tonePortamento)
-            channel.period = channel.notePeriod;
+        if (!tonePortamento) channel.period = channel.notePeriod;
         channel.updateFlags = UPDATE_TRIGGER;
     }
     channel.periodDelta = 0;
     channel.updateFlags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
-    if (cell.instrument != 0)
-        restartInstrument(channel, found.sample);
-    if (cell.volume != 0)
-        volumeColumnAtRowStart(channel, cell.volume);
-    if (cell.note == NOTE_KEY_OFF || cell.effect == 20)
-        channel.keyOff = 1;
+    if (cell.instrument != 0) restartInstrument(channel, found.sample);
+    if (cell.volume != 0) volumeColumnAtRowStart(channel, cell.volume);
+    if (cell.note == NOTE_KEY_OFF || cell.effect == 20) channel.keyOff = 1;
     runEnvelopes(channel, found.instrument, true);
     fadeOut(channel, found.instrument);
     effectAtRowStart(row);
@@ -203,10 +176,10 @@ void startChannelRow(Module& module, PlayState& state, Channel& channel, const C
     applyToVoice(channel, found.sample, module, state);
 }
 
-void continueChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell)
-{
+void continueChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
     InstrumentAndSample found = lookUp(module, channel);
-    ChannelRow row{module, state, channel, cell, found.instrument, found.sample, channel.volume, channel.period, channel.panning};
+    ChannelRow row{module,       state,          channel,        cell,           found.instrument,
+                   found.sample, channel.volume, channel.period, channel.panning};
     channel.volumeDelta = 0;
     channel.periodDelta = 0;
     channel.updateFlags = 0;
@@ -218,8 +191,7 @@ void continueChannelRow(Module& module, PlayState& state, Channel& channel, cons
     applyToVoice(channel, found.sample, module, state);
 }
 
-void processRow(Module& module, PlayState& state)
-{
+void processRow(Module& module, PlayState& state) {
     module.nextOrder = -1;
     module.nextRow = -1;
     module.jumpInRow = false;
@@ -229,44 +201,37 @@ void processRow(Module& module, PlayState& state)
         startChannelRow(module, state, state.channels[c], module.cell(pattern, module.rowInPlay, c));
 }
 
-void processTick(Module& module, PlayState& state)
-{
+void processTick(Module& module, PlayState& state) {
     const Pattern& pattern = patternInPlay(module);
     for (int c = 0; c < module.playedChannels; ++c)
         continueChannelRow(module, state, state.channels[c], module.cell(pattern, module.rowInPlay, c));
 }
 
 // Row and order position after this row, unless an effect chose them.
-void advancePosition(Module& module)
-{
-    if (module.nextRow != -1)
-        return;
+void advancePosition(Module& module) {
+    if (module.nextRow != -1) return;
     module.nextRow = module.row + 1;
     if (module.nextRow >= patternInPlay(module).rows) {
-        module.nextOrder = module.orderPosition + 1 >= module.songLength ? module.restartPosition : module.orderPosition + 1;
+        module.nextOrder =
+            module.orderPosition + 1 >= module.songLength ? module.restartPosition : module.orderPosition + 1;
         module.nextRow = 0;
     }
 }
 
-int amigaPeriod(int semitonesFromBottom)
-{
+int amigaPeriod(int semitonesFromBottom) {
     return int(std::pow(2.0, double(float(semitonesFromBottom) * (1.0f / 12.0f))) * 13.375);
 }
 
 }  // namespace
 
-int notePeriod(const Module& module, int note, int finetune)
-{
-    if (module.linearFrequencies())
-        return 7680 - 64 * note - finetune / 2;
+int notePeriod(const Module& module, int note, int finetune) {
+    if (module.linearFrequencies()) return 7680 - 64 * note - finetune / 2;
     int base = amigaPeriod(132 - note);
-    if (finetune < 0 && note != 0)
-        return base + (amigaPeriod(133 - note) - base) * -finetune / 128;
+    if (finetune < 0 && note != 0) return base + (amigaPeriod(133 - note) - base) * -finetune / 128;
     return base - (base - amigaPeriod(131 - note)) * finetune / 128;
 }
 
-void restartInstrument(Channel& channel, const Sample& sample)
-{
+void restartInstrument(Channel& channel, const Sample& sample) {
     channel.volume = sample.volume;
     channel.panning = sample.panning;
     for (EnvelopeState* envelope : {&channel.volumeEnvelope, &channel.panningEnvelope}) {
@@ -281,22 +246,18 @@ void restartInstrument(Channel& channel, const Sample& sample)
     channel.fadeoutVolume = 65536;
     channel.autoVibratoSweep = 0;
     channel.autoVibratoPosition = 0;
-    if ((channel.waveControl & 0x0F) < 4)
-        channel.vibratoPosition = 0;
-    if ((channel.waveControl >> 4) < 4)
-        channel.tremoloPosition = 0;
+    if ((channel.waveControl & 0x0F) < 4) channel.vibratoPosition = 0;
+    if ((channel.waveControl >> 4) < 4) channel.tremoloPosition = 0;
     channel.tremorCount = 0;
     channel.updateFlags |= UPDATE_VOLUME | UPDATE_PANNING;
 }
 
-void setTempo(Module& module, const PlayState& state, int bpm)
-{
+void setTempo(Module& module, const PlayState& state, int bpm) {
     bpm = std::max(bpm, 1);
     module.framesPerTick = std::max(1, state.outputRate * 5 / (2 * bpm));
 }
 
-void rewindModule(Module& module, PlayState& state)
-{
+void rewindModule(Module& module, PlayState& state) {
     module.globalVolume = module.initialGlobalVolume;
     module.nextRow = -1;
     module.nextOrder = -1;
@@ -313,13 +274,10 @@ void rewindModule(Module& module, PlayState& state)
     }
 }
 
-void onTick(Module& module, PlayState& state)
-{
+void onTick(Module& module, PlayState& state) {
     if (module.tick == 0) {
-        if (module.nextOrder >= 0)
-            module.orderPosition = module.nextOrder;
-        if (module.nextRow >= 0)
-            module.row = module.nextRow;
+        if (module.nextOrder >= 0) module.orderPosition = module.nextOrder;
+        if (module.nextRow >= 0) module.row = module.nextRow;
         if (module.row >= patternInPlay(module).rows)
             module.row = 0;  // a break or loop past the end of a shorter pattern
         processRow(module, state);

@@ -22,17 +22,14 @@ void sleepFor(std::chrono::milliseconds interval) { std::this_thread::sleep_for(
 
 }  // namespace
 
-WaveOutput::~WaveOutput()
-{
+WaveOutput::~WaveOutput() {
     stop();
     close();
 }
 
-bool WaveOutput::open(int sampleRate)
-{
+bool WaveOutput::open(int sampleRate) {
     close();
-    if (sampleRate < LOWEST_RATE || sampleRate > HIGHEST_RATE || !device_.open(sampleRate, 2, 16))
-        return false;
+    if (sampleRate < LOWEST_RATE || sampleRate > HIGHEST_RATE || !device_.open(sampleRate, 2, 16)) return false;
     deviceOpen_ = true;
     rate_ = sampleRate;
     state_.outputRate = sampleRate;
@@ -43,10 +40,8 @@ bool WaveOutput::open(int sampleRate)
     return true;
 }
 
-void WaveOutput::close()
-{
-    if (!deviceOpen_)
-        return;
+void WaveOutput::close() {
+    if (!deviceOpen_) return;
     stop();
     device_.reset();
     device_.close();
@@ -54,24 +49,20 @@ void WaveOutput::close()
     releaseRing();
 }
 
-void WaveOutput::releaseRing()
-{
+void WaveOutput::releaseRing() {
     ringQueued_ = false;
     ring_.clear();
     ring_.shrink_to_fit();
 }
 
-bool WaveOutput::prepareBuffers(Module& module)
-{
+bool WaveOutput::prepareBuffers(Module& module) {
     stop();
-    if (!deviceOpen_)
-        return false;
+    if (!deviceOpen_) return false;
     // Voices may still point into a module released since it last played.
     clearVoices(state_, rate_);
     rewindModule(module, state_);
     module_ = &module;
-    if (ringQueued_)
-        device_.reset();  // the device still loops the earlier ring
+    if (ringQueued_) device_.reset();  // the device still loops the earlier ring
     releaseRing();
     ring_.assign(size_t(ringFrames_) * 2, 0);
     mixStorage_.reset(new float[size_t(ringFrames_) * 2 + 4]());
@@ -83,14 +74,11 @@ bool WaveOutput::prepareBuffers(Module& module)
 
 bool WaveOutput::cue(Module& module) { return prepareBuffers(module); }
 
-bool WaveOutput::play(Module& module)
-{
-    if (!prepareBuffers(module))
-        return false;
+bool WaveOutput::play(Module& module) {
+    if (!prepareBuffers(module)) return false;
     device_.prepare(ring_.data(), uint32_t(ring_.size() * sizeof(int16_t)));
     headerPrepared_ = true;
-    do
-        fillBlock();
+    do fillBlock();
     while (writeBlock_ != 0);
     device_.write();
     ringQueued_ = true;
@@ -100,12 +88,10 @@ bool WaveOutput::play(Module& module)
     return true;
 }
 
-void WaveOutput::stop()
-{
+void WaveOutput::stop() {
     stopRequest_ = true;
     waitWhileRendering();
-    if (thread_.joinable())
-        thread_.join();  // returns once the thread has set its finished flag and ended
+    if (thread_.joinable()) thread_.join();  // returns once the thread has set its finished flag and ended
     mixStorage_.reset();
     mix_ = nullptr;
     if (headerPrepared_) {
@@ -115,24 +101,19 @@ void WaveOutput::stop()
     module_ = nullptr;
 }
 
-void WaveOutput::waitWhileRendering() const
-{
-    while (rendering_)
-        std::this_thread::yield();
+void WaveOutput::waitWhileRendering() const {
+    while (rendering_) std::this_thread::yield();
 }
 
-void WaveOutput::fillBlock()
-{
-    if (!module_ || !mix_)
-        return;
+void WaveOutput::fillBlock() {
+    if (!module_ || !mix_) return;
     Module& module = *module_;
     int block = writeBlock_;
     float* mix = mix_ + size_t(block) * size_t(blockFrames_) * 2;
     std::fill(mix, mix + size_t(blockFrames_) * 2, 0.0f);
     for (int done = 0; done < blockFrames_;) {
         if (module.framesLeftInTick == 0) {
-            if (module.tickRoutine)
-                module.tickRoutine(module, state_);
+            if (module.tickRoutine) module.tickRoutine(module, state_);
             module.framesLeftInTick = std::max(module.framesPerTick, 1);
         }
         int frames = std::min(module.framesLeftInTick, blockFrames_ - done);
@@ -144,8 +125,7 @@ void WaveOutput::fillBlock()
     writeBlock_ = (block + 1) % blockCount_;
 }
 
-void WaveOutput::stream()
-{
+void WaveOutput::stream() {
     threadFinished_ = false;
     device_.raiseThreadPriority();
     while (!stopRequest_) {

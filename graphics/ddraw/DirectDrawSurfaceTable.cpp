@@ -38,9 +38,7 @@ public:
     LockedPixels& operator=(const LockedPixels&) = delete;
 
     bool locked() const { return pixels != nullptr; }
-    uint16_t at(int column, int row) const {
-        return pixels[static_cast<ptrdiff_t>(row) * pixelsPerRow + column];
-    }
+    uint16_t at(int column, int row) const { return pixels[static_cast<ptrdiff_t>(row) * pixelsPerRow + column]; }
 
 private:
     IDirectDrawSurface7* surface;
@@ -108,8 +106,8 @@ int DirectDrawSurfaceTable::openDisplay(void* windowHandle, int width, int heigh
     // cannot work here: scaling that ramp would only blacken the screen.
     if (FAILED(primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gammaControl))))
         gammaControl = nullptr;
-    gammaSupported = gammaControl && SUCCEEDED(gammaControl->GetGammaRamp(0, &gammaRamp)) &&
-                     isUsableGammaRamp(gammaRamp);
+    gammaSupported =
+        gammaControl && SUCCEEDED(gammaControl->GetGammaRamp(0, &gammaRamp)) && isUsableGammaRamp(gammaRamp);
     savedGammaRamp = gammaRamp;
 
     displayWidth = width;
@@ -178,8 +176,8 @@ SurfaceHandle DirectDrawSurfaceTable::loadBitmap(const char* path, int inVideoMe
     return handle;
 }
 
-SurfaceHandle DirectDrawSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width,
-                                                 int height, int inVideoMemory) {
+SurfaceHandle DirectDrawSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,
+                                                 int inVideoMemory) {
     const Record* from = slots.find(source);
     if (!from) return 0;
     const SurfaceHandle handle = createSurface(width, height, inVideoMemory);

@@ -31,8 +31,7 @@ void fillContext(HDC dc, int width, int height, COLORREF color) {
 GdiSurfaceTable::~GdiSurfaceTable() { releaseAll(); }
 
 int GdiSurfaceTable::openDisplay(void* windowHandle, int width, int height, int) {
-    if (!windowHandle || width < 1 || height < 1 || width > MAX_DISPLAY_SIDE || height > MAX_DISPLAY_SIDE)
-        return 0;
+    if (!windowHandle || width < 1 || height < 1 || width > MAX_DISPLAY_SIDE || height > MAX_DISPLAY_SIDE) return 0;
     window = static_cast<HWND>(windowHandle);
     HDC windowDc = GetDC(window);
     HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
@@ -131,8 +130,8 @@ int GdiSurfaceTable::copySurface(SurfaceHandle destination, SurfaceHandle source
     const Record* to = slots.find(destination);
     const Record* from = slots.find(source);
     if (!to || !from || !to->imageDc || !from->imageDc) return 0;
-    BitBlt(to->imageDc, 0, 0, std::min(to->width, from->width), std::min(to->height, from->height),
-           from->imageDc, 0, 0, SRCCOPY);
+    BitBlt(to->imageDc, 0, 0, std::min(to->width, from->width), std::min(to->height, from->height), from->imageDc, 0, 0,
+           SRCCOPY);
     return 1;
 }
 

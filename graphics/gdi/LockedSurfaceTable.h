@@ -22,7 +22,9 @@ public:
     int openDisplay(void* window, int width, int height, int bitsPerPixel) override {
         return locked([&] { return table->openDisplay(window, width, height, bitsPerPixel); });
     }
-    void releaseAll() override { locked([&] { table->releaseAll(); }); }
+    void releaseAll() override {
+        locked([&] { table->releaseAll(); });
+    }
 
     SurfaceHandle createSurface(int width, int height, int inVideoMemory) override {
         return locked([&] { return table->createSurface(width, height, inVideoMemory); });
@@ -37,7 +39,9 @@ public:
     SurfaceHandle duplicateSurface(SurfaceHandle source, int inVideoMemory) override {
         return locked([&] { return table->duplicateSurface(source, inVideoMemory); });
     }
-    void releaseSurface(SurfaceHandle handle) override { locked([&] { table->releaseSurface(handle); }); }
+    void releaseSurface(SurfaceHandle handle) override {
+        locked([&] { table->releaseSurface(handle); });
+    }
 
     int copySurface(SurfaceHandle destination, SurfaceHandle source) override {
         return locked([&] { return table->copySurface(destination, source); });
@@ -49,7 +53,9 @@ public:
         locked([&] { table->fillSurface(handle, red, green, blue); });
     }
 
-    int makeMask(SurfaceHandle handle) override { return locked([&] { return table->makeMask(handle); }); }
+    int makeMask(SurfaceHandle handle) override {
+        return locked([&] { return table->makeMask(handle); });
+    }
     void drawOpaque(SurfaceHandle handle, int x, int y) override {
         locked([&] { table->drawOpaque(handle, x, y); });
     }
@@ -69,8 +75,12 @@ public:
         return locked([&] { return table->collide(first, second); });
     }
 
-    void present() override { locked([&] { table->present(); }); }
-    void presentAt(int x, int y) override { locked([&] { table->presentAt(x, y); }); }
+    void present() override {
+        locked([&] { table->present(); });
+    }
+    void presentAt(int x, int y) override {
+        locked([&] { table->presentAt(x, y); });
+    }
     void setGamma(int redPercent, int greenPercent, int bluePercent) override {
         locked([&] { table->setGamma(redPercent, greenPercent, bluePercent); });
     }

@@ -9,8 +9,8 @@ constexpr size_t FILE_HEADER_SIZE = 14;
 constexpr size_t INFO_HEADER_SIZE = 40;
 
 uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -68,8 +68,7 @@ bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
 
     const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
     const size_t pixelBytes = stride * static_cast<size_t>(height);
-    if (pixelOffset < FILE_HEADER_SIZE + INFO_HEADER_SIZE || pixelOffset > size ||
-        pixelBytes > size - pixelOffset)
+    if (pixelOffset < FILE_HEADER_SIZE + INFO_HEADER_SIZE || pixelOffset > size || pixelBytes > size - pixelOffset)
         return false;
 
     Image image(width, height);

@@ -23,9 +23,7 @@ ColorRef from565(uint32_t p) {
 
 }  // namespace
 
-SoftSurfaceTable::SoftSurfaceTable(Build b) : build(b), colorKey(0) {
-    colorKey = native(COLOR_KEY);
-}
+SoftSurfaceTable::SoftSurfaceTable(Build b) : build(b), colorKey(0) { colorKey = native(COLOR_KEY); }
 
 SoftSurfaceTable::~SoftSurfaceTable() { releaseAll(); }
 
@@ -72,8 +70,8 @@ SurfaceHandle SoftSurfaceTable::loadBitmap(const char* path, int) {
     return newSurface(std::move(picture));
 }
 
-SurfaceHandle SoftSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width,
-                                           int height, int inVideoMemory) {
+SurfaceHandle SoftSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,
+                                           int inVideoMemory) {
     const Record* from = slots.find(source);
     if (!from || width < 1 || height < 1) return 0;
     const Picture& sheet = from->picture;
@@ -184,8 +182,8 @@ void SoftSurfaceTable::blitKeyedDdraw(Record& record, int x, int y, int width, i
     record.x = x;
     record.y = y;
     const Picture& src = record.picture;
-    const bool accepted = right > left && right <= src.width && height >= 1 && height <= src.height &&
-                          y >= 0 && y + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
+    const bool accepted = right > left && right <= src.width && height >= 1 && height <= src.height && y >= 0 &&
+                          y + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
     if (!accepted) return;
     for (int j = 0; j < height; ++j)
         for (int i = left; i < right; ++i) {
@@ -224,8 +222,7 @@ int SoftSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
     if (!a || !b || !findCollisionRegion(*a, *b, region)) return 0;
     // Outside A counts as opaque; the region never leaves B, but nothing outside is read.
     return scanCollisionRegion(
-        region,
-        [&](int x, int y) { return !a->picture.contains(x, y) || a->picture.at(x, y) != colorKey; },
+        region, [&](int x, int y) { return !a->picture.contains(x, y) || a->picture.at(x, y) != colorKey; },
         [&](int x, int y) { return b->picture.contains(x, y) && b->picture.at(x, y) != colorKey; });
 }
 
@@ -257,8 +254,8 @@ ColorRef SoftSurfaceTable::setKeyedTint(int red, int green, int blue) {
     return previous;
 }
 
-void SoftSurfaceTable::blit(const Picture& source, int srcLeft, int srcTop, int width, int height,
-                            Picture& destination, int x, int y) {
+void SoftSurfaceTable::blit(const Picture& source, int srcLeft, int srcTop, int width, int height, Picture& destination,
+                            int x, int y) {
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i)
             if (source.contains(srcLeft + i, srcTop + j) && destination.contains(x + i, y + j))

@@ -70,7 +70,9 @@ private:
         uint32_t at(int x, int y) const { return pixels[index(x, y)]; }
         uint32_t& at(int x, int y) { return pixels[index(x, y)]; }
         bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-        size_t index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
+        size_t index(int x, int y) const {
+            return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        }
     };
     struct Record : SurfaceRecordBase {
         Picture picture;
@@ -83,8 +85,8 @@ private:
     bool isDdraw() const { return build == Build::ddraw; }
     void blitKeyedGdi(const Record& record, int x, int y);
     void blitKeyedDdraw(Record& record, int x, int y, int width, int height);
-    static void blit(const Picture& source, int srcLeft, int srcTop, int width, int height,
-                     Picture& destination, int x, int y);
+    static void blit(const Picture& source, int srcLeft, int srcTop, int width, int height, Picture& destination, int x,
+                     int y);
 
     Build build;
     SurfaceSlots<Record> slots;

@@ -20,8 +20,7 @@ public:
     std::atomic<uint32_t> playedBytes{0};
     std::atomic<int> priorityRaises{0};
 
-    bool open(int sampleRate, int channels, int bits) override
-    {
+    bool open(int sampleRate, int channels, int bits) override {
         ++openCalls;
         openRate = sampleRate;
         openChannels = channels;
@@ -29,16 +28,14 @@ public:
         return openResult;
     }
 
-    bool prepare(void* ring, uint32_t byteLength) override
-    {
+    bool prepare(void* ring, uint32_t byteLength) override {
         ++prepares;
         buffer = static_cast<const uint8_t*>(ring);
         bufferBytes = byteLength;
         return true;
     }
 
-    void write() override
-    {
+    void write() override {
         ++writes;
         bufferAtWrite.assign(buffer, buffer + bufferBytes);
     }

@@ -16,9 +16,9 @@ constexpr int32_t CALENDAR_START = 1'000'000'000;
 
 int keyCodeOf(const std::string& name) {
     static const std::map<std::string, int> named = {
-        {"space", KEY_SPACE}, {"left", KEY_LEFT},   {"right", KEY_RIGHT},         {"up", KEY_UP},
-        {"down", KEY_DOWN},   {"shift", KEY_SHIFT}, {"f8", KEY_F8},               {"enter", KEY_ENTER},
-        {"backspace", KEY_BACKSPACE},               {"escape", KEY_ESCAPE}};
+        {"space", KEY_SPACE},         {"left", KEY_LEFT},    {"right", KEY_RIGHT}, {"up", KEY_UP},
+        {"down", KEY_DOWN},           {"shift", KEY_SHIFT},  {"f8", KEY_F8},       {"enter", KEY_ENTER},
+        {"backspace", KEY_BACKSPACE}, {"escape", KEY_ESCAPE}};
     if (auto found = named.find(name); found != named.end()) return found->second;
     if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return name[0] - 'a' + 'A';
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
@@ -33,14 +33,17 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
         std::string frame, type, key, extra;
         if (!(words >> frame) || frame[0] == '#') continue;
         words >> type >> key;
-        const bool wholeNumber = !frame.empty() && std::all_of(frame.begin(), frame.end(), ::isdigit) && frame.size() < 12;
+        const bool wholeNumber =
+            !frame.empty() && std::all_of(frame.begin(), frame.end(), ::isdigit) && frame.size() < 12;
         const int code = keyCodeOf(key);
         const bool knownType = type == "down" || type == "up" || type == "press";
         if (!wholeNumber || !knownType || !code || (words >> extra)) {
             error = "line " + std::to_string(number) + ": expected FRAME down|up|press KEY: " + line;
             return false;
         }
-        const ScriptEvent::Type kind = type == "down" ? ScriptEvent::down : type == "up" ? ScriptEvent::up : ScriptEvent::press;
+        const ScriptEvent::Type kind = type == "down" ? ScriptEvent::down
+                                       : type == "up" ? ScriptEvent::up
+                                                      : ScriptEvent::press;
         events.push_back({std::stoll(frame), kind, code});
     }
     std::stable_sort(events.begin(), events.end(),

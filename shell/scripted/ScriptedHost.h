@@ -6,7 +6,7 @@
 
 #include "game/Game.h"
 #include "game/GameHost.h"
-#include "shell/FakeClock.h"
+#include "core/FakeClock.h"
 
 #include <cstdint>
 #include <functional>

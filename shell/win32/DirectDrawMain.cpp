@@ -23,15 +23,12 @@ Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::no
 // The loop never dispatches, so only messages sent to the window get here.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
         case WM_KEYDOWN:
             deliverKeyDown(game, wParam);
             if (wParam == VK_ESCAPE) host.requestQuit();
             return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+        default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

@@ -25,9 +25,8 @@ Win32Clock clock;
 Win32Host host;
 // Repaints present from this thread while the game thread draws: the table
 // takes one lock inside each operation.
-Game game(Build::gdi, host, clock, []() -> SurfaceTable* {
-    return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>());
-});
+Game game(Build::gdi, host, clock,
+          []() -> SurfaceTable* { return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>()); });
 Music music;
 
 void presentIfOpen() {
@@ -36,25 +35,15 @@ void presentIfOpen() {
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_KEYDOWN:
-            deliverKeyDown(game, wParam);
-            return 0;
-        case WM_TIMER:
-            game.countdownTick();
-            return 0;
-        case WM_LEVEL_TIMER:
-            host.applyLevelTimerRequest(wParam);
-            return 0;
+        case WM_KEYDOWN: deliverKeyDown(game, wParam); return 0;
+        case WM_TIMER: game.countdownTick(); return 0;
+        case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
         case WM_SETFOCUS:
             game.hasFocus = 1;
             presentIfOpen();
             break;
-        case WM_KILLFOCUS:
-            game.hasFocus = 0;
-            return 0;
-        case WM_PAINT:
-            presentIfOpen();
-            break;
+        case WM_KILLFOCUS: game.hasFocus = 0; return 0;
+        case WM_PAINT: presentIfOpen(); break;
         case WM_DESTROY:
             host.requestQuit();
             Sleep(QUIT_GRACE_MS);
@@ -63,8 +52,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             closeWaveOut();
             PostQuitMessage(0);
             return 0;
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

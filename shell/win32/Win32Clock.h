@@ -3,7 +3,7 @@
 // The frame timer's clocks on Windows: the performance counter, and the
 // multimedia millisecond clock where there is none.
 
-#include "shell/Clock.h"
+#include "core/Clock.h"
 
 class Win32Clock final : public Clock {
 public:

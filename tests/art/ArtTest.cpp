@@ -27,22 +27,38 @@ struct Expected {
 };
 
 const Expected EXPECTED[] = {
-    {"player_left", 48, 32, Rule::keyed},     {"player_right", 48, 32, Rule::keyed},
-    {"shot_left", 12, 8, Rule::keyed},        {"shot_right", 12, 8, Rule::keyed},
-    {"block", 32, 16, Rule::opaque},          {"block_shot", 32, 16, Rule::opaque},
-    {"block_speed", 32, 16, Rule::opaque},    {"block_energy", 32, 16, Rule::opaque},
-    {"block_shotspeed", 32, 16, Rule::opaque}, {"block_noextras", 32, 16, Rule::opaque},
-    {"block_ground", 32, 16, Rule::opaque},   {"bg", 640, 480, Rule::opaque},
-    {"hud", 640, 20, Rule::opaque},           {"energy", 100, 12, Rule::opaque},
-    {"lightline", 64, 4, Rule::opaque},       {"hud_down", 640, 48, Rule::opaque},
-    {"ledlight", 11, 11, Rule::opaque},       {"gameover", 270, 80, Rule::keyed},
-    {"bubble_white", 6, 6, Rule::keyed},      {"bubble_blue", 6, 6, Rule::keyed},
-    {"dust", 2, 2, Rule::opaque},             {"raster", 544, 12, Rule::opaque},
-    {"raster_red", 544, 12, Rule::opaque},    {"raster_yellow", 544, 12, Rule::opaque},
-    {"raster_green", 544, 12, Rule::opaque},  {"border_left", 80, 275, Rule::frame},
-    {"border_right", 84, 275, Rule::frame},   {"border_top", 476, 29, Rule::opaque},
-    {"border_bottom", 476, 36, Rule::opaque}, {"title_top", 640, 131, Rule::opaque},
-    {"title_bottom", 640, 74, Rule::opaque},  {"anim_stones", 160, 8, Rule::keyed},
+    {"player_left", 48, 32, Rule::keyed},
+    {"player_right", 48, 32, Rule::keyed},
+    {"shot_left", 12, 8, Rule::keyed},
+    {"shot_right", 12, 8, Rule::keyed},
+    {"block", 32, 16, Rule::opaque},
+    {"block_shot", 32, 16, Rule::opaque},
+    {"block_speed", 32, 16, Rule::opaque},
+    {"block_energy", 32, 16, Rule::opaque},
+    {"block_shotspeed", 32, 16, Rule::opaque},
+    {"block_noextras", 32, 16, Rule::opaque},
+    {"block_ground", 32, 16, Rule::opaque},
+    {"bg", 640, 480, Rule::opaque},
+    {"hud", 640, 20, Rule::opaque},
+    {"energy", 100, 12, Rule::opaque},
+    {"lightline", 64, 4, Rule::opaque},
+    {"hud_down", 640, 48, Rule::opaque},
+    {"ledlight", 11, 11, Rule::opaque},
+    {"gameover", 270, 80, Rule::keyed},
+    {"bubble_white", 6, 6, Rule::keyed},
+    {"bubble_blue", 6, 6, Rule::keyed},
+    {"dust", 2, 2, Rule::opaque},
+    {"raster", 544, 12, Rule::opaque},
+    {"raster_red", 544, 12, Rule::opaque},
+    {"raster_yellow", 544, 12, Rule::opaque},
+    {"raster_green", 544, 12, Rule::opaque},
+    {"border_left", 80, 275, Rule::frame},
+    {"border_right", 84, 275, Rule::frame},
+    {"border_top", 476, 29, Rule::opaque},
+    {"border_bottom", 476, 36, Rule::opaque},
+    {"title_top", 640, 131, Rule::opaque},
+    {"title_bottom", 640, 74, Rule::opaque},
+    {"anim_stones", 160, 8, Rule::keyed},
     {"font", 140, 33, Rule::keyed},
 };
 
@@ -168,11 +184,11 @@ TEST(Art, PlacesTheGameWritesOnStayDark) {
         const char* picture;
         int x, y, width, height;
     } places[] = {
-        {"title_top", 500, 120, 140, 11},  // the version line
+        {"title_top", 500, 120, 140, 11},     // the version line
         {"border_bottom", 165, 10, 155, 11},  // the prompt at (245..400, 380)
-        {"hud", 60, 3, 49, 11},             // score
-        {"hud", 190, 3, 49, 11},            // best score
-        {"hud", 360, 3, 28, 11},            // time
+        {"hud", 60, 3, 49, 11},               // score
+        {"hud", 190, 3, 49, 11},              // best score
+        {"hud", 360, 3, 28, 11},              // time
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.picture + std::string(" at x ") + std::to_string(place.x));

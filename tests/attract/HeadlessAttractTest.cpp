@@ -54,8 +54,9 @@ protected:
 TEST_F(HeadlessAttract, CyclesThroughThePagesInBothBuilds) {
     const std::vector<std::pair<int, int>> expected = {{0, 6}, {65, 1}, {134, 2}, {246, 3}, {315, 6}, {384, 1}};
     for (const char* build : {"gdi", "ddraw"})
-        EXPECT_EQ(pageChanges(run(std::string("--build ") + build + " --dir " + dir + " --dt 0.25 --frames 400 --trace")),
-                  expected)
+        EXPECT_EQ(
+            pageChanges(run(std::string("--build ") + build + " --dir " + dir + " --dt 0.25 --frames 400 --trace")),
+            expected)
             << build;
 }
 
@@ -72,8 +73,16 @@ TEST_F(HeadlessAttract, ShowsTheTableOfTheScoreFile) {
         return image.at(165 + 7 * 10 + 3, 213) == ink;
     };
     EXPECT_TRUE(rowZeroRunsOn());
-    std::string file = std::string("KITE") + std::string(22, '\0') + std::string("500\0\0\0" "3\0", 8);
-    for (int i = 1; i < 10; ++i) file += std::string(26, 'a') + std::string("1\0\0\0\0\0" "1\0", 8);
+    std::string file = std::string("KITE") + std::string(22, '\0') +
+                       std::string(
+                           "500\0\0\0"
+                           "3\0",
+                           8);
+    for (int i = 1; i < 10; ++i)
+        file += std::string(26, 'a') + std::string(
+                                           "1\0\0\0\0\0"
+                                           "1\0",
+                                           8);
     std::ofstream(dir + "/score.dat", std::ios::binary) << file;
     EXPECT_FALSE(rowZeroRunsOn());
 }

@@ -127,15 +127,18 @@ TEST_P(NameEntry, TypesKeysByVirtualKeyCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameEntry,
-    ::testing::Values(
-        EntryCase{"letters", {'K', 'I', 'T', 'E'}, "kite" + std::string(21, 'z'), 4},
-        EntryCase{"backspace at 0", {KEY_BACKSPACE}, " " + std::string(24, 'z'), 0},
-        EntryCase{"backspace", {'A', 'B', KEY_BACKSPACE}, "a " + std::string(23, 'z'), 1},
-        EntryCase{"30 letters", {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
+    ::testing::Values(EntryCase{"letters", {'K', 'I', 'T', 'E'}, "kite" + std::string(21, 'z'), 4},
+                      EntryCase{"backspace at 0", {KEY_BACKSPACE}, " " + std::string(24, 'z'), 0},
+                      EntryCase{"backspace", {'A', 'B', KEY_BACKSPACE}, "a " + std::string(23, 'z'), 1},
+                      EntryCase{"30 letters",
+                                {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
                                  'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'A', 'B', 'C', 'D'},
-                  "abcdefghijklmnopqrstuvwxd", 24},
-        EntryCase{"other keys", {KEY_DELETE, KEY_PAGE_UP, KEY_F1, KEY_SEMICOLON, KEY_SPACE, '7'},
-                  ".!p 7" + std::string(20, 'z'), 5}));
+                                "abcdefghijklmnopqrstuvwxd",
+                                24},
+                      EntryCase{"other keys",
+                                {KEY_DELETE, KEY_PAGE_UP, KEY_F1, KEY_SEMICOLON, KEY_SPACE, '7'},
+                                ".!p 7" + std::string(20, 'z'),
+                                5}));
 
 TEST(NameEntry, WaitsForTheRowToArrive) {
     GameFixture fx(Build::ddraw);
@@ -184,8 +187,16 @@ TEST(NameEntry, EndsUpInTheScoreFileByteForByte) {
     EXPECT_EQ(game.titlePage, 2);
     std::ifstream file("score.dat", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::string expected = "ki te" + spaces(20) + std::string(1, '\0') + std::string("4321\0\0" "12", 8);
+    std::string expected = "ki te" + spaces(20) + std::string(1, '\0') +
+                           std::string(
+                               "4321\0\0"
+                               "12",
+                               8);
     for (int row = 1; row < HIGH_SCORE_ROWS; ++row)
-        expected += std::string("........the kites........\0" "0\0\0\0\0\0" "0\0", 34);
+        expected += std::string(
+            "........the kites........\0"
+            "0\0\0\0\0\0"
+            "0\0",
+            34);
     EXPECT_EQ(bytes, expected);
 }

@@ -61,14 +61,13 @@ TEST_P(GdiPageFade, StepsTheFadeAndDrawsThroughItsGrey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GdiPageFade,
-    ::testing::Values(FadeCase{1, 255, 167.5, 167},   // fading in
-                      FadeCase{1, 50, -37.5, 0},      // the grey is clamped at 0
-                      FadeCase{1, 0, 0, 1},           // faded in: no tint of its own
-                      FadeCase{0, 100, 187.5, 187},   // fading out
-                      FadeCase{0, 200, 287.5, -1},    // faded out: not drawn
-                      FadeCase{0, 255, 255, -1}));    // stays hidden
+INSTANTIATE_TEST_SUITE_P(Cases, GdiPageFade,
+                         ::testing::Values(FadeCase{1, 255, 167.5, 167},  // fading in
+                                           FadeCase{1, 50, -37.5, 0},     // the grey is clamped at 0
+                                           FadeCase{1, 0, 0, 1},          // faded in: no tint of its own
+                                           FadeCase{0, 100, 187.5, 187},  // fading out
+                                           FadeCase{0, 200, 287.5, -1},   // faded out: not drawn
+                                           FadeCase{0, 255, 255, -1}));   // stays hidden
 
 TEST(DdrawPages, DrawPlainlyInBothModes) {
     GameFixture fx(Build::ddraw);

@@ -30,9 +30,7 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // One record: a name of up to 26 bytes, zero-filled, and the two number fields as given.
 std::string record(const std::string& name, const std::string& score, const std::string& level) {
@@ -74,8 +72,8 @@ TEST(ScoreFile, WritesTheFormatByteForByte) {
     for (int i = 3; i < HIGH_SCORE_ROWS; ++i) setRow(game, i, "", 0, 0);
     game.saveScores();
 
-    std::string expected = record("kite", "999999", "99") + record("abcdefghijklmnopqrstuvwxy", "999999", "10") +
-                           record("x", "5", "9");
+    std::string expected =
+        record("kite", "999999", "99") + record("abcdefghijklmnopqrstuvwxy", "999999", "10") + record("x", "5", "9");
     for (int i = 3; i < HIGH_SCORE_ROWS; ++i) expected += record("", "0", "0");
     EXPECT_EQ(readFile("score.dat"), expected);
     EXPECT_EQ(game.highScores[0].score, 1234567) << "only the file is limited to six digits";
@@ -92,7 +90,8 @@ TEST(ScoreFile, ReadsBackWhatWasSaved) {
     {
         GameFixture writer(Build::ddraw);
         writer.start();
-        for (int i = 0; i < HIGH_SCORE_ROWS; ++i) setRow(writer.game, i, i % 2 ? "odd row" : "even row", 9000 - i, i * 11);
+        for (int i = 0; i < HIGH_SCORE_ROWS; ++i)
+            setRow(writer.game, i, i % 2 ? "odd row" : "even row", 9000 - i, i * 11);
         writer.game.saveScores();
         bytes = readFile("score.dat");
     }

@@ -51,8 +51,8 @@ struct BitmapBytes {
     }
 };
 
-const std::vector<ColorRef> SIX = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255),
-                                   rgb(255, 0, 255), rgb(1, 2, 3), rgb(250, 251, 252)};
+const std::vector<ColorRef> SIX = {rgb(255, 0, 0),   rgb(0, 255, 0), rgb(0, 0, 255),
+                                   rgb(255, 0, 255), rgb(1, 2, 3),   rgb(250, 251, 252)};
 
 }  // namespace
 

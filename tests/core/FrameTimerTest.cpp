@@ -1,5 +1,5 @@
-#include "shell/FakeClock.h"
-#include "shell/FrameTimer.h"
+#include "core/FakeClock.h"
+#include "core/FrameTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -99,8 +99,7 @@ TEST(SoftSurfaceTable, GdiTintMixesBackBufferAndSpriteBitByBit) {
         ColorRef expected;
     };
     const ColorRef back = rgb(0x55, 0xF0, 0x0F);
-    for (const Case& c : {Case{0, rgb(0xAA, 0x0F, 0xF0)}, Case{255, back},
-                          Case{254, rgb(0x54, 0xF1, 0x0E)}}) {
+    for (const Case& c : {Case{0, rgb(0xAA, 0x0F, 0xF0)}, Case{255, back}, Case{254, rgb(0x54, 0xF1, 0x0E)}}) {
         t.table.fillBackBuffer(0x55, 0xF0, 0x0F);
         const ColorRef previous = t.table.setKeyedTint(c.grey, c.grey, c.grey);
         t.table.drawKeyed(sprite, 0, 0);

@@ -76,7 +76,8 @@ TEST_F(Headless, ReportsAFailedStartLikeTheShell) {
     EXPECT_NE(ddraw.out.find("Graphics load-error!\nCant Init the Game. Exitcode: 21"), std::string::npos) << ddraw.out;
     const Outcome gdi = headless("--build gdi --dir " + dir + " --frames 3");
     EXPECT_NE(gdi.exitCode, 0);
-    EXPECT_NE(gdi.out.find("Graphics load-error!\nthere is a problem. cant init the game."), std::string::npos) << gdi.out;
+    EXPECT_NE(gdi.out.find("Graphics load-error!\nthere is a problem. cant init the game."), std::string::npos)
+        << gdi.out;
 }
 
 TEST_F(Headless, RejectsBadArgumentsAndScripts) {

@@ -16,11 +16,9 @@
 #endif
 static std::atomic<long> allocations{0};
 
-void* operator new(size_t size)
-{
+void* operator new(size_t size) {
     ++allocations;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 
@@ -31,45 +29,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> modules()
-{
+std::vector<std::string> modules() {
     std::vector<std::string> paths;
     for (const auto& entry : fs::directory_iterator(XM_CORPUS_DIR))
-        if (entry.path().extension() == ".xm")
-            paths.push_back(entry.path().string());
+        if (entry.path().extension() == ".xm") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-std::string testName(const testing::TestParamInfo<std::string>& info)
-{
+std::string testName(const testing::TestParamInfo<std::string>& info) {
     std::string name = fs::path(info.param).stem().string();
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
 // Renders minutes of a module block by block, as the streaming thread would; true when any
 // block held sound.
-bool rendersWithSound(const std::string& path, int minutes)
-{
+bool rendersWithSound(const std::string& path, int minutes) {
     TestWaveDevice device;
     ModulePlayer player(device);
     player.setFileCallbacks(stdioFileCallbacks());
     EXPECT_TRUE(player.openWaveOut(44100, 0));
     Module* module = player.loadModule(path.c_str());
     EXPECT_NE(module, nullptr) << path;
-    if (!module)
-        return false;
+    if (!module) return false;
     player.cueModule(module);
     const WaveOutput& output = player.output();
     bool sound = false;
     for (int block = 0; block < minutes * 60 * 50; ++block) {
         const int16_t* samples = output.ringBlock(output.writeBlock());
         player.fillBlock();
-        for (int i = 0; i < output.blockFrames() * 2 && !sound; ++i)
-            sound = samples[i] != 0;
+        for (int i = 0; i < output.blockFrames() * 2 && !sound; ++i) sound = samples[i] != 0;
         EXPECT_LT(module->orderPosition, module->songLength);
         EXPECT_LT(module->row, std::max(module->patterns[module->orderTable[size_t(module->orderPosition)]].rows, 1));
     }
@@ -83,15 +74,12 @@ TEST_P(CorpusModule, LoadsAndPlaysFiveMinutes) { EXPECT_TRUE(rendersWithSound(Ge
 
 INSTANTIATE_TEST_SUITE_P(XmCorpus, CorpusModule, testing::ValuesIn(modules()), testName);
 
-TEST(GameMusic, LoadsAndPlaysFiveMinutes)
-{
-    if (!fs::exists(MUSIC_XM_PATH))
-        GTEST_SKIP() << "no music.xm built yet at " << MUSIC_XM_PATH;
+TEST(GameMusic, LoadsAndPlaysFiveMinutes) {
+    if (!fs::exists(MUSIC_XM_PATH)) GTEST_SKIP() << "no music.xm built yet at " << MUSIC_XM_PATH;
     EXPECT_TRUE(rendersWithSound(MUSIC_XM_PATH, 5));
 }
 
-TEST(Rendering, AllocatesNothingPerBlock)
-{
+TEST(Rendering, AllocatesNothingPerBlock) {
     TestWaveDevice device;
     ModulePlayer player(device);
     player.setFileCallbacks(stdioFileCallbacks());
@@ -100,23 +88,20 @@ TEST(Rendering, AllocatesNothingPerBlock)
     ASSERT_NE(module, nullptr);
     player.cueModule(module);
     long before = allocations;
-    for (int block = 0; block < 30 * 50; ++block)
-        player.fillBlock();
+    for (int block = 0; block < 30 * 50; ++block) player.fillBlock();
     EXPECT_EQ(allocations - before, 0);
     player.freeModule(module);
 }
 
 std::string temporaryWav(const char* name) { return (fs::temp_directory_path() / name).string(); }
 
-int runXmrender(const std::string& arguments)
-{
+int runXmrender(const std::string& arguments) {
     std::string command = std::string(XMRENDER_PATH) + " " + arguments + " 2>/dev/null";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Xmrender, WritesTheRequestedSecondsAsStereoWav)
-{
+TEST(Xmrender, WritesTheRequestedSecondsAsStereoWav) {
     std::string out = temporaryWav("quarzo-xmrender-test.wav");
     std::string in = modules().front();
     ASSERT_EQ(runXmrender("'" + in + "' '" + out + "' --seconds 1.5 --rate 22050"), 0);
@@ -133,8 +118,7 @@ TEST(Xmrender, WritesTheRequestedSecondsAsStereoWav)
     fs::remove(out);
 }
 
-TEST(Xmrender, AnUnreadableFileFailsWithoutOutput)
-{
+TEST(Xmrender, AnUnreadableFileFailsWithoutOutput) {
     std::string out = temporaryWav("quarzo-xmrender-bad.wav");
     fs::remove(out);
     EXPECT_EQ(runXmrender("/nonexistent.xm '" + out + "'"), 1);

@@ -7,21 +7,18 @@
 namespace {
 
 // One channel at speed 6, linear periods, a looping tone on instrument 1.
-XmSong song(std::vector<Cell> rows, uint16_t speed = 6, int channels = 1)
-{
+XmSong song(std::vector<Cell> rows, uint16_t speed = 6, int channels = 1) {
     XmSong s;
     s.channels = uint16_t(channels);
     s.speed = speed;
     s.instruments.push_back(simpleInstrument(toneSample(1024, 1, 0, 1024)));
     s.patterns.resize(1);
-    for (size_t r = 0; r < rows.size(); ++r)
-        s.cell(0, int(r), 0, rows[r]);
+    for (size_t r = 0; r < rows.size(); ++r) s.cell(0, int(r), 0, rows[r]);
     return s;
 }
 
 // Runs the song's first row tick by tick and records one channel value after each tick.
-std::vector<int> perTick(Harness& h, const XmSong& s, int ticks, const std::function<int(Harness&)>& probe)
-{
+std::vector<int> perTick(Harness& h, const XmSong& s, int ticks, const std::function<int(Harness&)>& probe) {
     h.cue(s);
     std::vector<int> values;
     for (int t = 0; t < ticks; ++t) {
@@ -37,25 +34,24 @@ int volume(Harness& h) { return h.channel(0).volume; }
 int volumeDelta(Harness& h) { return h.channel(0).volumeDelta; }
 int triggered(Harness& h) { return (h.channel(0).updateFlags & UPDATE_TRIGGER) ? 1 : 0; }
 
-TEST(Effects, ArpeggioSteps)
-{
+TEST(Effects, ArpeggioSteps) {
     Harness h;
-    EXPECT_EQ(perTick(h, song({note(C4, 1, 0, 0x0, 0x37)}), 6, periodDelta), (std::vector<int>{0, 192, 448, 0, 192, 448}));
+    EXPECT_EQ(perTick(h, song({note(C4, 1, 0, 0x0, 0x37)}), 6, periodDelta),
+              (std::vector<int>{0, 192, 448, 0, 192, 448}));
     XmSong amiga = song({note(C4, 1, 0, 0x0, 0x37)});
     amiga.flags = 0;
     Harness a;
     EXPECT_EQ(perTick(a, amiga, 3, periodDelta), (std::vector<int>{0, 1439 - 1712, 1142 - 1712}));
 }
 
-TEST(Effects, PortamentoUpStopsAt56AndDownHasNoCeiling)
-{
+TEST(Effects, PortamentoUpStopsAt56AndDownHasNoCeiling) {
     Harness up, down;
-    EXPECT_EQ(perTick(up, song({note(C4, 1, 0, 0x1, 0xFF)}), 6, period), (std::vector<int>{4608, 3588, 2568, 1548, 528, 56}));
+    EXPECT_EQ(perTick(up, song({note(C4, 1, 0, 0x1, 0xFF)}), 6, period),
+              (std::vector<int>{4608, 3588, 2568, 1548, 528, 56}));
     EXPECT_EQ(perTick(down, song({note(C4, 1, 0, 0x2, 0xFF)}), 6, period).back(), 4608 + 5 * 1020);
 }
 
-TEST(Effects, TonePortamentoSlidesToTheNewNoteWithoutRetriggering)
-{
+TEST(Effects, TonePortamentoSlidesToTheNewNoteWithoutRetriggering) {
     Harness h;
     h.cue(song({note(C4), note(C4 + 12, 0, 0, 0x3, 0x10)}));
     h.ticks(6);
@@ -67,14 +63,12 @@ TEST(Effects, TonePortamentoSlidesToTheNewNoteWithoutRetriggering)
     EXPECT_EQ(h.channel(0).period, 4608 - 5 * 64);
 }
 
-TEST(Effects, VibratoDepth15ReachesMinus116AtPosition16)
-{
+TEST(Effects, VibratoDepth15ReachesMinus116AtPosition16) {
     Harness h;
     EXPECT_EQ(perTick(h, song({note(C4, 1, 0, 0x4, 0x8F)}), 4, periodDelta), (std::vector<int>{0, 0, -84, -116}));
 }
 
-TEST(Effects, VibratoOnANewNoteAppliesTheKeptPositionAtTickZero)
-{
+TEST(Effects, VibratoOnANewNoteAppliesTheKeptPositionAtTickZero) {
     Harness h;
     // E44: sine, position kept across new notes.
     h.cue(song({effect(0xE, 0x44), note(C4, 1, 0, 0x4, 0x8F), note(C4, 1, 0, 0x4, 0x8F)}, 4));
@@ -87,16 +81,16 @@ TEST(Effects, VibratoOnANewNoteAppliesTheKeptPositionAtTickZero)
     EXPECT_EQ(h.channel(0).vibratoPosition, -32);
 }
 
-TEST(Effects, TremoloAndTremor)
-{
+TEST(Effects, TremoloAndTremor) {
     Harness tremolo, tremor;
     // Speed 8, depth 8, volume 32: the sine at positions 0, 8, 16, 24.
-    EXPECT_EQ(perTick(tremolo, song({note(C4, 1, 0x30, 0x7, 0x88)}), 5, volumeDelta), (std::vector<int>{0, 0, 22, 31, 22}));
-    EXPECT_EQ(perTick(tremor, song({note(C4, 1, 0, 29, 0x11)}), 6, volumeDelta), (std::vector<int>{0, 0, -64, -64, 0, 0}));
+    EXPECT_EQ(perTick(tremolo, song({note(C4, 1, 0x30, 0x7, 0x88)}), 5, volumeDelta),
+              (std::vector<int>{0, 0, 22, 31, 22}));
+    EXPECT_EQ(perTick(tremor, song({note(C4, 1, 0, 29, 0x11)}), 6, volumeDelta),
+              (std::vector<int>{0, 0, -64, -64, 0, 0}));
 }
 
-TEST(Effects, VolumeCommands)
-{
+TEST(Effects, VolumeCommands) {
     struct Case {
         const char* name;
         Cell cell;
@@ -124,8 +118,7 @@ TEST(Effects, VolumeCommands)
     }
 }
 
-TEST(Effects, MultiRetriggerVolumeActions)
-{
+TEST(Effects, MultiRetriggerVolumeActions) {
     struct Case {
         int action, from, to;
     };
@@ -137,8 +130,7 @@ TEST(Effects, MultiRetriggerVolumeActions)
     }
 }
 
-TEST(Effects, RetriggersFollowTheirInterval)
-{
+TEST(Effects, RetriggersFollowTheirInterval) {
     Harness never, third, e9;
     EXPECT_EQ(perTick(never, song({note(C4, 1, 0, 27, 0x80)}), 6, triggered), (std::vector<int>{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(perTick(third, song({note(C4, 1, 0, 27, 0x83)}), 6, triggered), (std::vector<int>{1, 0, 0, 1, 0, 0}));
@@ -146,8 +138,7 @@ TEST(Effects, RetriggersFollowTheirInterval)
     EXPECT_EQ(perTick(e9, song({note(C4, 1, 0, 0xE, 0x92)}), 6, triggered), (std::vector<int>{1, 0, 1, 0, 1, 0}));
 }
 
-TEST(Effects, NoteDelayStartsTheNoteOnItsTick)
-{
+TEST(Effects, NoteDelayStartsTheNoteOnItsTick) {
     Harness h;
     h.cue(song({note(C4, 1, 0x20, 0xE, 0xD3)}));
     h.ticks(3);
@@ -157,8 +148,7 @@ TEST(Effects, NoteDelayStartsTheNoteOnItsTick)
     EXPECT_EQ(h.channel(0).volume, 16);  // the volume column applies with the note
 }
 
-TEST(Effects, SampleOffset)
-{
+TEST(Effects, SampleOffset) {
     Harness h;
     h.cue(song({note(C4, 1, 0, 0x9, 0x02)}));
     h.tick();
@@ -179,8 +169,7 @@ TEST(Effects, SampleOffset)
     EXPECT_EQ(voice.currentLeft, current);
 }
 
-TEST(Effects, JumpsAndBreaks)
-{
+TEST(Effects, JumpsAndBreaks) {
     struct Case {
         const char* name;
         Cell first, second;
@@ -204,8 +193,7 @@ TEST(Effects, JumpsAndBreaks)
     }
 }
 
-TEST(Effects, PatternLoopPlaysTheMarkedRowsFourTimes)
-{
+TEST(Effects, PatternLoopPlaysTheMarkedRowsFourTimes) {
     Harness h;
     Module& m = h.cue(song({effect(0xE, 0x60), Cell{}, effect(0xE, 0x63)}, 1));
     std::vector<int> rows;
@@ -216,8 +204,7 @@ TEST(Effects, PatternLoopPlaysTheMarkedRowsFourTimes)
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 3}));
 }
 
-TEST(Effects, SpeedTempoAndPatternDelay)
-{
+TEST(Effects, SpeedTempoAndPatternDelay) {
     Harness zero;
     Module& m = zero.cue(song({effect(0xF, 0x00)}));
     zero.ticks(2);
@@ -236,8 +223,7 @@ TEST(Effects, SpeedTempoAndPatternDelay)
     EXPECT_EQ(d.rowInPlay, 1);
 }
 
-TEST(Effects, GlobalVolume)
-{
+TEST(Effects, GlobalVolume) {
     Harness set, slide;
     Module& m = set.cue(song({note(C4, 1, 0, 16, 0x20)}));
     set.tick();
@@ -248,8 +234,7 @@ TEST(Effects, GlobalVolume)
     EXPECT_EQ(s.globalVolume, 54);
 }
 
-TEST(Effects, Panning)
-{
+TEST(Effects, Panning) {
     struct Case {
         const char* name;
         Cell cell;
@@ -265,7 +250,8 @@ TEST(Effects, Panning)
     };
     for (const Case& c : cases) {
         Harness h;
-        EXPECT_EQ(perTick(h, song({c.cell}), c.ticks, [](Harness& x) { return x.channel(0).panning; }).back(), c.panning)
+        EXPECT_EQ(perTick(h, song({c.cell}), c.ticks, [](Harness& x) { return x.channel(0).panning; }).back(),
+                  c.panning)
             << c.name;
     }
     Harness h;
@@ -274,21 +260,20 @@ TEST(Effects, Panning)
     EXPECT_EQ(h.voice(0).targetRight, 0);
 }
 
-TEST(Effects, FinePortamentos)
-{
+TEST(Effects, FinePortamentos) {
     struct Case {
         Cell cell;
         int period;
     };
     for (Case c : {Case{note(C4, 1, 0, 0xE, 0x12), 4600}, Case{note(C4, 1, 0, 0xE, 0x22), 4616},
-                   Case{note(C4, 1, 0, 33, 0x13), 4605}, Case{note(C4, 1, 0, 33, 0x23), 4611}, Case{note(C4, 1, 0, 33, 0x33), 4608}}) {
+                   Case{note(C4, 1, 0, 33, 0x13), 4605}, Case{note(C4, 1, 0, 33, 0x23), 4611},
+                   Case{note(C4, 1, 0, 33, 0x33), 4608}}) {
         Harness h;
         EXPECT_EQ(perTick(h, song({c.cell}), 2, period).back(), c.period);
     }
 }
 
-TEST(Effects, EnvelopePositionJumpsIntoTheVolumeEnvelope)
-{
+TEST(Effects, EnvelopePositionJumpsIntoTheVolumeEnvelope) {
     XmSong s = song({note(C4, 1, 0, 21, 6)});
     s.instruments[0].volume.points = {{0, 64}, {4, 32}, {12, 0}};
     s.instruments[0].volume.type = 1;

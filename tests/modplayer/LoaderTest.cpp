@@ -4,16 +4,14 @@
 
 namespace {
 
-XmSong oneNoteSong()
-{
+XmSong oneNoteSong() {
     XmSong song;
     song.instruments.push_back(simpleInstrument(toneSample()));
     song.cell(0, 0, 0, note(C4));
     return song;
 }
 
-TEST(XmLoader, RejectsAFileWhoseIdDiffersInAnyByte)
-{
+TEST(XmLoader, RejectsAFileWhoseIdDiffersInAnyByte) {
     for (size_t position : {0u, 9u, 16u}) {
         Harness h;
         std::vector<uint8_t> bytes = buildXm(oneNoteSong());
@@ -23,8 +21,7 @@ TEST(XmLoader, RejectsAFileWhoseIdDiffersInAnyByte)
     }
 }
 
-TEST(XmLoader, AMissingFileGivesNoModuleAndLeavesTheOutputAlone)
-{
+TEST(XmLoader, AMissingFileGivesNoModuleAndLeavesTheOutputAlone) {
     Harness h;
     Module* playing = h.load(oneNoteSong());
     ASSERT_TRUE(h.player.playModule(playing));
@@ -32,8 +29,7 @@ TEST(XmLoader, AMissingFileGivesNoModuleAndLeavesTheOutputAlone)
     EXPECT_TRUE(h.player.output().streaming());
 }
 
-TEST(XmLoader, ReadsTheHeader)
-{
+TEST(XmLoader, ReadsTheHeader) {
     XmSong song;
     song.channels = 3;
     song.instruments.push_back(simpleInstrument(toneSample()));
@@ -57,16 +53,15 @@ TEST(XmLoader, ReadsTheHeader)
     EXPECT_NE(m->tickRoutine, nullptr);
 }
 
-TEST(XmLoader, DecodesPackedAndUnpackedCells)
-{
+TEST(XmLoader, DecodesPackedAndUnpackedCells) {
     XmSong song;
     song.channels = 2;
     XmPattern pattern;
     pattern.rows = 3;
     pattern.raw = {
-        0x80, 97, 2, 0x10, 0x0C, 0x20,  // row 0: an empty packed cell; an unpacked key off
-        0x81, 98, 0x83, 254, 129,  // row 1: notes that do not exist; an instrument above 128
-        0x9F, 96, 128, 0x40, 0x0F, 0x03, 0x88, 0x0E,  // row 2: every field packed; effect only
+        0x80, 97, 2,    0x10, 0x0C, 0x20,              // row 0: an empty packed cell; an unpacked key off
+        0x81, 98, 0x83, 254,  129,                     // row 1: notes that do not exist; an instrument above 128
+        0x9F, 96, 128,  0x40, 0x0F, 0x03, 0x88, 0x0E,  // row 2: every field packed; effect only
     };
     song.patterns = {pattern, XmPattern{}};  // the packed size tells the second pattern apart
     song.patterns[1].rows = 7;
@@ -86,8 +81,7 @@ TEST(XmLoader, DecodesPackedAndUnpackedCells)
     EXPECT_TRUE(m->patterns[1].cells.empty());
 }
 
-TEST(XmLoader, OrderEntriesBeyondTheFilesPatternsGetEmptyPatterns)
-{
+TEST(XmLoader, OrderEntriesBeyondTheFilesPatternsGetEmptyPatterns) {
     XmSong song = oneNoteSong();
     song.patterns.resize(3);
     song.patterns[1].rows = 10;
@@ -98,12 +92,10 @@ TEST(XmLoader, OrderEntriesBeyondTheFilesPatternsGetEmptyPatterns)
     EXPECT_EQ(m->usedPatterns, 6);
     ASSERT_EQ(m->patternCount, 6);
     EXPECT_EQ(m->patterns[1].rows, 10);
-    for (int p = 3; p < 6; ++p)
-        EXPECT_EQ(m->patterns[size_t(p)].rows, 64);
+    for (int p = 3; p < 6; ++p) EXPECT_EQ(m->patterns[size_t(p)].rows, 64);
 }
 
-TEST(XmLoader, DecodesSampleDataAndLoops)
-{
+TEST(XmLoader, DecodesSampleDataAndLoops) {
     XmSong song = oneNoteSong();
     XmSample eight;
     eight.pcm = {1, 2, 0};  // deltas 1, 1, -2
@@ -140,12 +132,10 @@ TEST(XmLoader, DecodesSampleDataAndLoops)
     EXPECT_EQ(pp.data[30], pp.data[29]);  // guard: the last sample of the loop again
     EXPECT_EQ(ins.samples[3]->loopType, 1);
     EXPECT_EQ(ins.samples[3]->loopLength, 64u);
-    for (int slot = 4; slot < 16; ++slot)
-        EXPECT_EQ(ins.samples[size_t(slot)], &m->emptySample);
+    for (int slot = 4; slot < 16; ++slot) EXPECT_EQ(ins.samples[size_t(slot)], &m->emptySample);
 }
 
-TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart)
-{
+TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart) {
     XmSong song;
     song.instruments.push_back(simpleInstrument(toneSample(64, 1, 8, 16)));
     Harness h;
@@ -155,8 +145,7 @@ TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart)
     EXPECT_EQ(s.data[24], s.data[8]);
 }
 
-TEST(XmLoader, InstrumentHeaderAndDoubledFadeout)
-{
+TEST(XmLoader, InstrumentHeaderAndDoubledFadeout) {
     XmSong song = oneNoteSong();
     XmInstrument& ins = song.instruments[0];
     ins.noteSample[10] = 3;
@@ -183,8 +172,7 @@ TEST(XmLoader, InstrumentHeaderAndDoubledFadeout)
     EXPECT_EQ(loaded.fadeout, 0x0200);  // doubled in 16 bits
 }
 
-TEST(XmLoader, AnInstrumentWithSeventeenSamplesRejectsTheFile)
-{
+TEST(XmLoader, AnInstrumentWithSeventeenSamplesRejectsTheFile) {
     XmSong song = oneNoteSong();
     song.instruments[0].sampleCountOverride = 17;
     Harness h;
@@ -192,8 +180,7 @@ TEST(XmLoader, AnInstrumentWithSeventeenSamplesRejectsTheFile)
     EXPECT_EQ(memoryFiles::openFiles(), 0);
 }
 
-TEST(XmLoader, ASampleProviderReplacesTheFileData)
-{
+TEST(XmLoader, ASampleProviderReplacesTheFileData) {
     static std::vector<int> calls;
     calls.clear();
     XmSong song = oneNoteSong();
@@ -215,14 +202,13 @@ TEST(XmLoader, ASampleProviderReplacesTheFileData)
 }
 
 // Faults in a file: clamped so that the song plays and no table is read outside its size.
-TEST(XmLoaderHardening, ClampsSongLengthRestartAndChannels)
-{
+TEST(XmLoaderHardening, ClampsSongLengthRestartAndChannels) {
     struct Case {
         int songLength, restart, channels;
         int wantLength, wantRestart, wantPlayed;
     };
-    for (Case c : {Case{0, 0, 1, 1, 0, 1}, Case{300, 0, 1, 256, 0, 1}, Case{2, 2, 1, 2, 0, 1},
-                   Case{2, 1, 40, 2, 1, 32}}) {
+    for (Case c :
+         {Case{0, 0, 1, 1, 0, 1}, Case{300, 0, 1, 256, 0, 1}, Case{2, 2, 1, 2, 0, 1}, Case{2, 1, 40, 2, 1, 32}}) {
         XmSong song;
         song.channels = uint16_t(c.channels);
         song.instruments.push_back(simpleInstrument(toneSample()));
@@ -249,8 +235,7 @@ TEST(XmLoaderHardening, ClampsSongLengthRestartAndChannels)
     }
 }
 
-TEST(XmLoaderHardening, ClampsEnvelopesToTheirPoints)
-{
+TEST(XmLoaderHardening, ClampsEnvelopesToTheirPoints) {
     XmSong song = oneNoteSong();
     XmEnvelope& v = song.instruments[0].volume;
     v.points = {{0, 64}, {4, 200}, {8, 0}};
@@ -270,8 +255,7 @@ TEST(XmLoaderHardening, ClampsEnvelopesToTheirPoints)
     EXPECT_EQ(ins.volumePoints[1].y, 64);
 }
 
-TEST(XmLoaderHardening, ClampsSamplesAndLoopsToTheDataTheFileHolds)
-{
+TEST(XmLoaderHardening, ClampsSamplesAndLoopsToTheDataTheFileHolds) {
     XmSong song = oneNoteSong();
     XmSample& sample = song.instruments[0].samples[0];
     sample.loopBits = 1;
@@ -296,14 +280,12 @@ TEST(XmLoaderHardening, ClampsSamplesAndLoopsToTheDataTheFileHolds)
     EXPECT_EQ(looped.loopLength, 54u);
 }
 
-TEST(XmLoaderHardening, AbsurdSampleLengthsAllocateOnlyWhatTheFileHolds)
-{
+TEST(XmLoaderHardening, AbsurdSampleLengthsAllocateOnlyWhatTheFileHolds) {
     XmSong song = oneNoteSong();
     std::vector<uint8_t> bytes = buildXm(song);
     // The sample header's length field: 0xFFFFFFF0 bytes in a file of a few hundred.
     size_t sampleHeader = bytes.size() - 64 - 40;
-    for (int i = 0; i < 4; ++i)
-        bytes[sampleHeader + size_t(i)] = i == 0 ? 0xF0 : 0xFF;
+    for (int i = 0; i < 4; ++i) bytes[sampleHeader + size_t(i)] = i == 0 ? 0xF0 : 0xFF;
     Harness h;
     Module* m = h.loadBytes(bytes);
     ASSERT_NE(m, nullptr);
@@ -312,8 +294,7 @@ TEST(XmLoaderHardening, AbsurdSampleLengthsAllocateOnlyWhatTheFileHolds)
 
 // Every prefix of a file either is rejected or loads and plays without a fault; a file cut
 // short reads as zeros.
-TEST(XmLoaderHardening, TruncatedFilesLoadAndPlay)
-{
+TEST(XmLoaderHardening, TruncatedFilesLoadAndPlay) {
     XmSong song = oneNoteSong();
     song.channels = 2;
     song.instruments[0].volume.points = {{0, 64}, {4, 10}, {8, 40}};
@@ -330,8 +311,7 @@ TEST(XmLoaderHardening, TruncatedFilesLoadAndPlay)
         }
         ASSERT_NE(m, nullptr) << length;
         h.player.cueModule(m);
-        for (int block = 0; block < 20; ++block)
-            h.player.fillBlock();
+        for (int block = 0; block < 20; ++block) h.player.fillBlock();
     }
 }
 

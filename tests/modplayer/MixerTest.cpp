@@ -13,8 +13,7 @@ struct MixerBench {
     Voice& voice;
 
     MixerBench(std::vector<int16_t> pcm, uint8_t loopType, uint32_t loopStart, uint32_t loopLength)
-        : voice(state.voices[0])
-    {
+        : voice(state.voices[0]) {
         clearVoices(state, 44100);
         sample.length = uint32_t(pcm.size());
         sample.data = pcm;
@@ -28,22 +27,19 @@ struct MixerBench {
         settle(255, 255);
     }
     // Gains already at their targets: no ramp.
-    void settle(int left, int right)
-    {
+    void settle(int left, int right) {
         voice.targetLeft = voice.lastTargetLeft = left;
         voice.targetRight = voice.lastTargetRight = right;
         voice.currentLeft = left * 256;
         voice.currentRight = right * 256;
     }
-    std::vector<float> mix(int frames)
-    {
+    std::vector<float> mix(int frames) {
         std::vector<float> out(size_t(frames) * 2, 0.0f);
         mixVoices(state, out.data(), frames);
         return out;
     }
     double position() const { return voice.positionInt + voice.positionFrac / 4294967296.0; }
-    void place(uint32_t whole, uint32_t fraction, uint32_t stepInt, uint32_t stepFrac)
-    {
+    void place(uint32_t whole, uint32_t fraction, uint32_t stepInt, uint32_t stepFrac) {
         voice.positionInt = whole;
         voice.positionFrac = fraction;
         voice.stepInt = stepInt;
@@ -51,28 +47,22 @@ struct MixerBench {
     }
 };
 
-std::vector<int16_t> ramp(int n)
-{
+std::vector<int16_t> ramp(int n) {
     std::vector<int16_t> pcm;
-    for (int i = 0; i < n; ++i)
-        pcm.push_back(int16_t(100 * (i + 1)));
+    for (int i = 0; i < n; ++i) pcm.push_back(int16_t(100 * (i + 1)));
     return pcm;
 }
 
-TEST(Mixer, ANonLoopingSampleRendersItsFramesThenStops)
-{
+TEST(Mixer, ANonLoopingSampleRendersItsFramesThenStops) {
     MixerBench b(ramp(10), 1, 0, 10);
     std::vector<float> out = b.mix(16);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(out[size_t(2 * i)], 100.0f * float(i + 1)) << i;
-    for (int i = 10; i < 16; ++i)
-        EXPECT_EQ(out[size_t(2 * i)], 0.0f) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[size_t(2 * i)], 100.0f * float(i + 1)) << i;
+    for (int i = 10; i < 16; ++i) EXPECT_EQ(out[size_t(2 * i)], 0.0f) << i;
     EXPECT_EQ(b.voice.sample, nullptr);
     EXPECT_EQ(b.voice.positionInt, 0u);
 }
 
-TEST(Mixer, ConstantGainScalesByTargetOver255)
-{
+TEST(Mixer, ConstantGainScalesByTargetOver255) {
     MixerBench b(std::vector<int16_t>(64, 1000), 2, 0, 64);
     b.settle(255, 0);
     std::vector<float> out = b.mix(4);
@@ -84,8 +74,7 @@ TEST(Mixer, ConstantGainScalesByTargetOver255)
     EXPECT_FLOAT_EQ(out[1], 400.0f);
 }
 
-TEST(Mixer, InterpolatesBetweenNeighbours)
-{
+TEST(Mixer, InterpolatesBetweenNeighbours) {
     MixerBench b({0, 1000, 0, 0}, 2, 0, 4);
     b.place(0, 0x40000000, 0, 0x80000000);  // from 0.25 in steps of 0.5
     std::vector<float> out = b.mix(3);
@@ -94,30 +83,26 @@ TEST(Mixer, InterpolatesBetweenNeighbours)
     EXPECT_FLOAT_EQ(out[4], 750.0f);
 }
 
-TEST(Mixer, AVolumeChangeRampsLinearlyOver128Frames)
-{
+TEST(Mixer, AVolumeChangeRampsLinearlyOver128Frames) {
     MixerBench b(std::vector<int16_t>(512, 1000), 2, 0, 512);
     b.settle(0, 0);
     b.voice.targetLeft = 255;
     std::vector<float> out = b.mix(200);
-    for (int i = 0; i < 128; ++i)
-        EXPECT_NEAR(out[size_t(2 * i)], 1000.0 * i / 128, 0.05) << i;
+    for (int i = 0; i < 128; ++i) EXPECT_NEAR(out[size_t(2 * i)], 1000.0 * i / 128, 0.05) << i;
     EXPECT_EQ(out[2 * 128], 1000.0f);
     EXPECT_EQ(b.voice.currentLeft, 65280);
     EXPECT_EQ(b.voice.rampFramesLeft, 0);
     EXPECT_EQ(out[1], 0.0f);
 }
 
-TEST(Mixer, ForwardLoopWrapsToTheLoopStart)
-{
+TEST(Mixer, ForwardLoopWrapsToTheLoopStart) {
     MixerBench b(ramp(160), 2, 100, 50);
     b.place(149, 0x40000000, 1, 0);  // 149.25, one sample a frame
     b.mix(1);
     EXPECT_DOUBLE_EQ(b.position(), 100.25);
 }
 
-TEST(Mixer, PingPongLoopTurnsAtItsEnd)
-{
+TEST(Mixer, PingPongLoopTurnsAtItsEnd) {
     MixerBench b(ramp(160), 4, 100, 50);
     b.place(149, 0x80000000, 1, 0);  // 149.5: the next step passes the end by 0.5
     b.mix(1);
@@ -129,8 +114,7 @@ TEST(Mixer, PingPongLoopTurnsAtItsEnd)
     EXPECT_GE(b.voice.positionInt, 100u);
 }
 
-TEST(Mixer, TheEmptySampleStopsWithoutReadingData)
-{
+TEST(Mixer, TheEmptySampleStopsWithoutReadingData) {
     PlayState state;
     clearVoices(state, 44100);
     Sample empty;
@@ -139,12 +123,10 @@ TEST(Mixer, TheEmptySampleStopsWithoutReadingData)
     std::vector<float> out(64, 0.0f);
     mixVoices(state, out.data(), 32);
     EXPECT_EQ(state.voices[5].sample, nullptr);
-    for (float value : out)
-        EXPECT_EQ(value, 0.0f);
+    for (float value : out) EXPECT_EQ(value, 0.0f);
 }
 
-TEST(Mixer, RampLengthAndClearedVoicesFollowTheRate)
-{
+TEST(Mixer, RampLengthAndClearedVoicesFollowTheRate) {
     PlayState state;
     clearVoices(state, 48000);
     EXPECT_EQ(state.rampLength, 139);
@@ -156,8 +138,7 @@ TEST(Mixer, RampLengthAndClearedVoicesFollowTheRate)
     }
 }
 
-TEST(Mixer, FadedPartnersRestWhileAChannelsSilentVoiceMoves)
-{
+TEST(Mixer, FadedPartnersRestWhileAChannelsSilentVoiceMoves) {
     MixerBench b(ramp(100), 2, 0, 100);
     b.settle(0, 0);
     b.mix(10);
@@ -167,8 +148,7 @@ TEST(Mixer, FadedPartnersRestWhileAChannelsSilentVoiceMoves)
     EXPECT_EQ(b.voice.positionInt, 10u);  // a channel's voice at volume 0 keeps its place
 }
 
-TEST(Mixer, ConvertBlockRoundsToEvenAndClamps)
-{
+TEST(Mixer, ConvertBlockRoundsToEvenAndClamps) {
     const float in[] = {32767.5f, -40000.0f, 2.5f, 3.5f, -2.5f, 0.49f, NAN, 40000.0f};
     int16_t out[8];
     convertBlock(out, in, 4);
@@ -179,8 +159,7 @@ TEST(Mixer, ConvertBlockRoundsToEvenAndClamps)
 }
 
 // Loop ends hit exactly: the position must stay inside the sample data.
-TEST(MixerHardening, PingPongFromLoopStartZeroStaysInTheData)
-{
+TEST(MixerHardening, PingPongFromLoopStartZeroStaysInTheData) {
     MixerBench b(ramp(8), 4, 0, 8);
     b.voice.direction = VOICE_BACKWARD;
     b.place(4, 0, 1, 0);
@@ -188,8 +167,7 @@ TEST(MixerHardening, PingPongFromLoopStartZeroStaysInTheData)
     EXPECT_LT(b.voice.positionInt, 8u);
 }
 
-TEST(MixerHardening, ARestartWhileMovingBackwardTurnsAtTheLoop)
-{
+TEST(MixerHardening, ARestartWhileMovingBackwardTurnsAtTheLoop) {
     MixerBench b(ramp(300), 4, 200, 50);
     b.voice.direction = VOICE_BACKWARD;
     b.place(0, 0, 3, 0);  // a restart put the voice at 0, before the loop, moving backward
@@ -198,8 +176,7 @@ TEST(MixerHardening, ARestartWhileMovingBackwardTurnsAtTheLoop)
     EXPECT_LT(b.voice.positionInt, 250u);
 }
 
-TEST(MixerHardening, BoundaryFramesAreExactForAwkwardSteps)
-{
+TEST(MixerHardening, BoundaryFramesAreExactForAwkwardSteps) {
     // A step whose low fraction bits the 24-bit shortcut would drop: the loop end must be met
     // on the right frame every time, never passed by a whole step.
     MixerBench b(ramp(1000), 2, 0, 997);

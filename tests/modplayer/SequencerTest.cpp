@@ -5,8 +5,7 @@
 
 namespace {
 
-XmSong songWith(int channels = 1, uint16_t speed = 6)
-{
+XmSong songWith(int channels = 1, uint16_t speed = 6) {
     XmSong song;
     song.channels = uint16_t(channels);
     song.speed = speed;
@@ -15,21 +14,18 @@ XmSong songWith(int channels = 1, uint16_t speed = 6)
     return song;
 }
 
-TEST(Sequencer, TicksAndRowsFallAtExactFrames)
-{
+TEST(Sequencer, TicksAndRowsFallAtExactFrames) {
     Harness h;
     Module& m = h.cue(songWith());
     EXPECT_EQ(m.framesPerTick, 882);
-    for (int block = 0; block < 5; ++block)
-        h.player.fillBlock();
+    for (int block = 0; block < 5; ++block) h.player.fillBlock();
     EXPECT_EQ(m.row, 0);  // 4420 frames: still the first row of 5292
     h.player.fillBlock();
     EXPECT_EQ(m.row, 1);  // the seventh tick ran at frame 5292
     EXPECT_EQ(m.framesLeftInTick, 882 - (6 * 884 - 5292));
 }
 
-TEST(Sequencer, SongRunsThroughTheOrderAndContinuesAtTheRestartPosition)
-{
+TEST(Sequencer, SongRunsThroughTheOrderAndContinuesAtTheRestartPosition) {
     XmSong song = songWith(1, 1);
     song.patterns.resize(2);
     song.patterns[1].rows = 3;
@@ -40,14 +36,12 @@ TEST(Sequencer, SongRunsThroughTheOrderAndContinuesAtTheRestartPosition)
     std::vector<std::pair<int, int>> visited;
     for (int t = 0; t < 64 + 3 + 64 + 3 + 1; ++t) {
         h.tick();
-        if (m.row == 0)
-            visited.push_back({m.orderPosition, m.row});
+        if (m.row == 0) visited.push_back({m.orderPosition, m.row});
     }
     EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {1, 0}, {2, 0}}));
 }
 
-TEST(Sequencer, NotePeriods)
-{
+TEST(Sequencer, NotePeriods) {
     struct Case {
         uint16_t flags;
         int note, finetune, period;
@@ -62,8 +56,7 @@ TEST(Sequencer, NotePeriods)
     }
 }
 
-TEST(Sequencer, CFourPlaysAt8363HzLinearAnd8362HzAmiga)
-{
+TEST(Sequencer, CFourPlaysAt8363HzLinearAnd8362HzAmiga) {
     for (uint16_t flags : {1, 0}) {
         XmSong song = songWith();
         song.flags = flags;
@@ -78,8 +71,7 @@ TEST(Sequencer, CFourPlaysAt8363HzLinearAnd8362HzAmiga)
     }
 }
 
-TEST(Sequencer, FullVolumeAndCentrePanningGiveTargets63And63)
-{
+TEST(Sequencer, FullVolumeAndCentrePanningGiveTargets63And63) {
     XmSong song = songWith();
     song.cell(0, 0, 0, note(C4));
     Harness h;
@@ -90,8 +82,7 @@ TEST(Sequencer, FullVolumeAndCentrePanningGiveTargets63And63)
     EXPECT_EQ(h.voice(0).targetRight, 63);
 }
 
-TEST(Sequencer, ANoteOnASoundingVoiceMovesToThePartnerAndBack)
-{
+TEST(Sequencer, ANoteOnASoundingVoiceMovesToThePartnerAndBack) {
     XmSong song = songWith(2, 1);
     song.cell(0, 0, 1, note(C4)).cell(0, 1, 1, note(C4)).cell(0, 2, 1, note(C4));
     Harness h;
@@ -111,8 +102,7 @@ TEST(Sequencer, ANoteOnASoundingVoiceMovesToThePartnerAndBack)
     EXPECT_EQ(h.channel(1).voice, &h.voice(1));
 }
 
-TEST(Sequencer, AnInstrumentBeyondTheModulesSilencesTheChannel)
-{
+TEST(Sequencer, AnInstrumentBeyondTheModulesSilencesTheChannel) {
     XmSong song = songWith(1, 1);
     song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4, 9));
     Harness h;
@@ -125,8 +115,7 @@ TEST(Sequencer, AnInstrumentBeyondTheModulesSilencesTheChannel)
     EXPECT_EQ(h.voice(32).sample, nullptr);
 }
 
-TEST(Sequencer, KeyOffWithoutEnvelopeCutsAtOnce)
-{
+TEST(Sequencer, KeyOffWithoutEnvelopeCutsAtOnce) {
     XmSong song = songWith(1, 1);
     song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(97, 0));
     Harness h;
@@ -139,8 +128,7 @@ TEST(Sequencer, KeyOffWithoutEnvelopeCutsAtOnce)
     EXPECT_EQ(h.voice(0).targetLeft, 0);
 }
 
-TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout)
-{
+TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout) {
     XmSong song = songWith(1, 1);
     XmInstrument& ins = song.instruments[0];
     ins.volume.points = {{0, 64}, {2, 48}, {6, 0}};
@@ -162,8 +150,7 @@ TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout)
     EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 600);
 }
 
-TEST(Sequencer, EnvelopesInterpolateLoopAndEnd)
-{
+TEST(Sequencer, EnvelopesInterpolateLoopAndEnd) {
     struct Case {
         std::vector<std::pair<uint16_t, uint16_t>> points;
         uint8_t type, loopStart, loopEnd;
@@ -188,8 +175,7 @@ TEST(Sequencer, EnvelopesInterpolateLoopAndEnd)
     }
 }
 
-TEST(Sequencer, AutoVibratoFollowsWaveformDepthAndSweep)
-{
+TEST(Sequencer, AutoVibratoFollowsWaveformDepthAndSweep) {
     struct Case {
         uint8_t type, sweep;
         std::vector<int> deltas;
@@ -214,8 +200,7 @@ TEST(Sequencer, AutoVibratoFollowsWaveformDepthAndSweep)
 }
 
 // A break into a shorter pattern, or a pattern of no rows, plays row 0.
-TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero)
-{
+TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero) {
     XmSong song = songWith(1, 1);
     song.patterns.resize(3);
     song.patterns[1].rows = 4;
@@ -234,8 +219,7 @@ TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero)
     EXPECT_EQ(m.orderPosition, 3);
 }
 
-TEST(SequencerHardening, TempoZeroStillAdvances)
-{
+TEST(SequencerHardening, TempoZeroStillAdvances) {
     XmSong song = songWith();
     song.bpm = 0;
     Harness h;
@@ -245,21 +229,18 @@ TEST(SequencerHardening, TempoZeroStillAdvances)
     EXPECT_EQ(m.framesPerTick, 1);
 }
 
-TEST(SequencerHardening, ExtremePeriodsKeepTheStepBelow256Samples)
-{
+TEST(SequencerHardening, ExtremePeriodsKeepTheStepBelow256Samples) {
     XmSong song = songWith(1, 1);
     song.instruments[0].samples[0].relativeNote = 127;
     song.cell(0, 0, 0, note(96, 1, 0, 0xE, 0x1F));  // the highest note, then fine slides up
-    for (int r = 1; r < 64; ++r)
-        song.cell(0, r, 0, effect(0xE, 0x1F));
+    for (int r = 1; r < 64; ++r) song.cell(0, r, 0, effect(0xE, 0x1F));
     Harness h;
     h.cue(song);
     for (int t = 0; t < 64; ++t) {
         h.tick();
         EXPECT_LT(h.channel(0).voice->stepInt, 256u);
     }
-    for (int block = 0; block < 10; ++block)
-        h.player.fillBlock();
+    for (int block = 0; block < 10; ++block) h.player.fillBlock();
 }
 
 }  // namespace

@@ -11,27 +11,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-XmSong busySong()
-{
+XmSong busySong() {
     XmSong song;
     song.channels = 2;
     song.instruments.push_back(simpleInstrument(toneSample(64, 1, 0, 64)));
-    for (int r = 0; r < 64; r += 4)
-        song.cell(0, r, r % 8 ? 1 : 0, note(uint8_t(C4 + r % 12)));
+    for (int r = 0; r < 64; r += 4) song.cell(0, r, r % 8 ? 1 : 0, note(uint8_t(C4 + r % 12)));
     return song;
 }
 
 // Polls until the condition holds; a generous limit keeps a slow machine from failing the test.
 template <typename Condition>
-bool eventually(Condition condition)
-{
-    for (int i = 0; i < 5000 && !condition(); ++i)
-        std::this_thread::sleep_for(1ms);
+bool eventually(Condition condition) {
+    for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
     return condition();
 }
 
-TEST(WaveOutput, SizesFollowTheRate)
-{
+TEST(WaveOutput, SizesFollowTheRate) {
     struct Case {
         int rate, blockFrames, ringFrames, rampLength;
     };
@@ -50,8 +45,7 @@ TEST(WaveOutput, SizesFollowTheRate)
     }
 }
 
-TEST(WaveOutput, OpeningNeedsAllFiveCallbacksAndADevice)
-{
+TEST(WaveOutput, OpeningNeedsAllFiveCallbacksAndADevice) {
     TestWaveDevice device;
     ModulePlayer player(device);
     FileCallbacks files = memoryFiles::callbacks();
@@ -69,8 +63,7 @@ TEST(WaveOutput, OpeningNeedsAllFiveCallbacksAndADevice)
     player.closeWaveOut();
 }
 
-TEST(WaveOutput, NoModuleChangesNothing)
-{
+TEST(WaveOutput, NoModuleChangesNothing) {
     Harness h;
     EXPECT_FALSE(h.player.playModule(nullptr));
     EXPECT_FALSE(h.player.stopModule(nullptr));
@@ -79,8 +72,7 @@ TEST(WaveOutput, NoModuleChangesNothing)
     EXPECT_EQ(h.device.writes, 0);
 }
 
-TEST(WaveOutput, PlayRendersTheWholeRingBeforeTheDeviceStarts)
-{
+TEST(WaveOutput, PlayRendersTheWholeRingBeforeTheDeviceStarts) {
     Harness offline;
     offline.cue(busySong());
     std::vector<uint8_t> expected;
@@ -99,8 +91,7 @@ TEST(WaveOutput, PlayRendersTheWholeRingBeforeTheDeviceStarts)
     EXPECT_TRUE(eventually([&] { return h.device.priorityRaises == 1; }));
 }
 
-TEST(WaveOutput, BlocksAreRenderedAgainAsThePositionMoves)
-{
+TEST(WaveOutput, BlocksAreRenderedAgainAsThePositionMoves) {
     Harness h;
     h.load(busySong());
     h.player.playModule(h.module);
@@ -113,8 +104,7 @@ TEST(WaveOutput, BlocksAreRenderedAgainAsThePositionMoves)
     EXPECT_EQ(h.player.output().writeBlock(), 57);  // nothing more is due
 }
 
-TEST(WaveOutput, StopEndsTheThreadAndReleasesOnlyOnce)
-{
+TEST(WaveOutput, StopEndsTheThreadAndReleasesOnlyOnce) {
     Harness h;
     h.load(busySong());
     h.player.playModule(h.module);
@@ -130,8 +120,7 @@ TEST(WaveOutput, StopEndsTheThreadAndReleasesOnlyOnce)
     EXPECT_EQ(h.player.output().writeBlock(), 0);
 }
 
-TEST(WaveOutput, PlayingAgainResetsTheDeviceLoopingTheEarlierRing)
-{
+TEST(WaveOutput, PlayingAgainResetsTheDeviceLoopingTheEarlierRing) {
     Harness h;
     h.load(busySong());
     h.player.playModule(h.module);
@@ -148,16 +137,13 @@ TEST(WaveOutput, PlayingAgainResetsTheDeviceLoopingTheEarlierRing)
 std::atomic<bool> insideBlock{false};
 std::atomic<bool> letGo{false};
 
-void heldTick(Module& module, PlayState& state)
-{
+void heldTick(Module& module, PlayState& state) {
     insideBlock = true;
-    while (!letGo)
-        std::this_thread::yield();
+    while (!letGo) std::this_thread::yield();
     onTick(module, state);
 }
 
-TEST(WaveOutput, StopAndFreeWaitForTheBlockBeingRendered)
-{
+TEST(WaveOutput, StopAndFreeWaitForTheBlockBeingRendered) {
     for (bool freeing : {false, true}) {
         Harness h;
         h.load(busySong());
@@ -168,20 +154,17 @@ TEST(WaveOutput, StopAndFreeWaitForTheBlockBeingRendered)
         h.device.playedBytes = 884 * 4 * 50;
         ASSERT_TRUE(eventually([] { return insideBlock.load(); }));
         Module* module = h.module;
-        auto stopped = std::async(std::launch::async, [&] {
-            return freeing ? h.player.freeModule(module) : h.player.stopModule(module);
-        });
+        auto stopped = std::async(std::launch::async,
+                                  [&] { return freeing ? h.player.freeModule(module) : h.player.stopModule(module); });
         EXPECT_EQ(stopped.wait_for(50ms), std::future_status::timeout);
         letGo = true;
         EXPECT_TRUE(stopped.get());
         EXPECT_FALSE(h.player.output().streaming());
-        if (freeing)
-            h.module = nullptr;
+        if (freeing) h.module = nullptr;
     }
 }
 
-TEST(WaveOutput, NothingPlaysWhileWaveOutIsClosed)
-{
+TEST(WaveOutput, NothingPlaysWhileWaveOutIsClosed) {
     Harness h;
     h.load(busySong());
     h.player.closeWaveOut();
@@ -192,8 +175,7 @@ TEST(WaveOutput, NothingPlaysWhileWaveOutIsClosed)
     EXPECT_FALSE(h.player.output().streaming());
 }
 
-TEST(WaveOutput, ARejectedFileStopsWhatPlays)
-{
+TEST(WaveOutput, ARejectedFileStopsWhatPlays) {
     Harness h;
     h.load(busySong());
     h.player.playModule(h.module);

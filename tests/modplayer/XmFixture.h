@@ -15,7 +15,7 @@ struct XmSample {
     std::vector<int16_t> pcm;  // values to play; 8-bit samples keep the low byte of each
     bool sixteenBit = false;
     uint32_t loopStart = 0, loopLength = 0;  // in samples
-    uint8_t loopBits = 0;  // 1 forward, 2 ping-pong
+    uint8_t loopBits = 0;                    // 1 forward, 2 ping-pong
     uint8_t volume = 64;
     int8_t finetune = 0;
     uint8_t panning = 128;
@@ -24,7 +24,7 @@ struct XmSample {
 
 struct XmEnvelope {
     std::vector<std::pair<uint16_t, uint16_t>> points;  // (tick, value)
-    uint8_t type = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
+    uint8_t type = 0;                                   // bit 0 on, bit 1 sustain, bit 2 loop
     uint8_t sustain = 0, loopStart = 0, loopEnd = 0;
     uint8_t countOverride = 0;  // a point count to write in place of points.size()
 };
@@ -40,7 +40,7 @@ struct XmInstrument {
 
 struct XmPattern {
     int rows = 64;
-    std::vector<Cell> cells;  // rows x channels, empty for a pattern without data
+    std::vector<Cell> cells;   // rows x channels, empty for a pattern without data
     std::vector<uint8_t> raw;  // packed data written as it stands, in place of cells
 };
 

@@ -25,9 +25,7 @@ protected:
 }  // namespace
 
 TEST_P(Countdown, EndsTheLevelAtZeroAfterEveryCountedSecond) {
-    const struct {
-        int minutes, seconds, ticks;
-    } cases[] = {{1, 59, 119}, {1, 40, 100}, {1, 20, 80}};
+    const struct { int minutes, seconds, ticks; } cases[] = {{1, 59, 119}, {1, 40, 100}, {1, 20, 80}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         game.state = STATE_PLAY;

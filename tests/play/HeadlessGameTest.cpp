@@ -171,7 +171,8 @@ TEST_P(HeadlessGame, PlaysFromSpaceToANameInTheScoreFile) {
     EXPECT_EQ(gameOvers, 1);
     EXPECT_GE(pauseGap, 55);  // the pause holds one frame step for two seconds
     ASSERT_GE(nameFrom, 0) << "the game did not end in " << MAX_FRAMES << " frames";
-    const auto untilName = std::find_if(first.begin(), first.end(), [&](const TraceFrame& f) { return f.frame > nameFrom; });
+    const auto untilName =
+        std::find_if(first.begin(), first.end(), [&](const TraceFrame& f) { return f.frame > nameFrom; });
     const std::vector<TraceFrame> played(first.begin(), untilName);
     const int finalScore = played.back().score;
     EXPECT_GT(finalScore, 0);

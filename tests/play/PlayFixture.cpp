@@ -66,7 +66,8 @@ PlayFixture::PlayFixture(Build build, double frameSeconds)
 }
 
 PlayFixture::PlayFixture(Build build, const std::string& artDir) : PlayFixture(build) {
-    fs::copy(fs::path(artDir) / "gfx", fs::path(dir) / "gfx", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    fs::copy(fs::path(artDir) / "gfx", fs::path(dir) / "gfx",
+             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
 }
 
 PlayFixture::~PlayFixture() {

@@ -115,28 +115,52 @@ struct RewardCase {
 TEST_P(Shots, GiveEachBlockKindsExtraAndItsPointsEvenAtTheCap) {
     const RewardCase cases[] = {
         {"plain", BLOCK_PLAIN, 25, [](Game&) {},
-         [](const Game& g) { EXPECT_EQ(g.maxShots, 1); EXPECT_EQ(g.acceleration, 0.5); }},
+         [](const Game& g) {
+             EXPECT_EQ(g.maxShots, 1);
+             EXPECT_EQ(g.acceleration, 0.5);
+         }},
         {"shot", BLOCK_SHOT, 50, [](Game&) {}, [](const Game& g) { EXPECT_EQ(g.maxShots, 2); }},
         {"shot at cap", BLOCK_SHOT, 50, [](Game& g) { g.maxShots = 10; },
          [](const Game& g) { EXPECT_EQ(g.maxShots, 10); }},
         {"speed", BLOCK_SPEED, 50, [](Game&) {},
-         [](const Game& g) { EXPECT_EQ(g.speedExtras, 1); EXPECT_EQ(g.acceleration, 1.0); }},
+         [](const Game& g) {
+             EXPECT_EQ(g.speedExtras, 1);
+             EXPECT_EQ(g.acceleration, 1.0);
+         }},
         {"speed at cap", BLOCK_SPEED, 50, [](Game& g) { g.speedExtras = 6; },
-         [](const Game& g) { EXPECT_EQ(g.speedExtras, 6); EXPECT_EQ(g.acceleration, 0.5); }},
-        {"energy", BLOCK_ENERGY, 50, [](Game& g) { g.energy = 50; },
-         [](const Game& g) { EXPECT_EQ(g.energy, 75.0); }},
+         [](const Game& g) {
+             EXPECT_EQ(g.speedExtras, 6);
+             EXPECT_EQ(g.acceleration, 0.5);
+         }},
+        {"energy", BLOCK_ENERGY, 50, [](Game& g) { g.energy = 50; }, [](const Game& g) { EXPECT_EQ(g.energy, 75.0); }},
         {"energy capped", BLOCK_ENERGY, 50, [](Game& g) { g.energy = 90; },
          [](const Game& g) { EXPECT_EQ(g.energy, 100.0); }},
         {"shot speed", BLOCK_SHOT_SPEED, 50, [](Game&) {},
-         [](const Game& g) { EXPECT_EQ(g.shotSpeedExtras, 1); EXPECT_EQ(g.shotInterval, 44); }},
-        {"shot speed at cap", BLOCK_SHOT_SPEED, 50, [](Game& g) { g.shotSpeedExtras = 6; g.shotInterval = 14; },
-         [](const Game& g) { EXPECT_EQ(g.shotSpeedExtras, 6); EXPECT_EQ(g.shotInterval, 14); }},
-        {"no extras", BLOCK_NO_EXTRAS, 100,
+         [](const Game& g) {
+             EXPECT_EQ(g.shotSpeedExtras, 1);
+             EXPECT_EQ(g.shotInterval, 44);
+         }},
+        {"shot speed at cap", BLOCK_SHOT_SPEED, 50,
          [](Game& g) {
-             g.shotInterval = 20; g.maxShots = 5; g.acceleration = 2; g.speedExtras = 3; g.shotSpeedExtras = 5;
+             g.shotSpeedExtras = 6;
+             g.shotInterval = 14;
          },
          [](const Game& g) {
-             EXPECT_EQ(g.shotInterval, 50); EXPECT_EQ(g.maxShots, 1); EXPECT_EQ(g.acceleration, 0.5);
+             EXPECT_EQ(g.shotSpeedExtras, 6);
+             EXPECT_EQ(g.shotInterval, 14);
+         }},
+        {"no extras", BLOCK_NO_EXTRAS, 100,
+         [](Game& g) {
+             g.shotInterval = 20;
+             g.maxShots = 5;
+             g.acceleration = 2;
+             g.speedExtras = 3;
+             g.shotSpeedExtras = 5;
+         },
+         [](const Game& g) {
+             EXPECT_EQ(g.shotInterval, 50);
+             EXPECT_EQ(g.maxShots, 1);
+             EXPECT_EQ(g.acceleration, 0.5);
              EXPECT_EQ(g.speedExtras + g.shotSpeedExtras, 0);
          }},
     };

@@ -5,7 +5,7 @@
 
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
-#include "shell/FakeClock.h"
+#include "core/FakeClock.h"
 #include "shell/scripted/ScriptedHost.h"
 
 #include <string>

@@ -10,7 +10,7 @@ struct TestAsset {
     const char* name;  // file name under gfx/
     int width;
     int height;
-    bool keyed;        // magenta border around opaque content
+    bool keyed;  // magenta border around opaque content
 };
 
 const std::vector<TestAsset>& testAssetList();

@@ -8,7 +8,7 @@
 #include "game/Keys.h"
 #include "graphics/gdi/LockedSurfaceTable.h"
 #include "graphics/soft/SoftSurfaceTable.h"
-#include "shell/FakeClock.h"
+#include "core/FakeClock.h"
 #include "tests/support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,8 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     GameFixture folder(Build::gdi);  // the test pictures, as the working directory
     FakeClock clock;
     ThreadedHost host(clock);
-    Game game(Build::gdi, host, clock, [] {
-        return new LockedSurfaceTable(std::make_unique<SoftSurfaceTable>(Build::gdi));
-    });
+    Game game(Build::gdi, host, clock,
+              [] { return new LockedSurfaceTable(std::make_unique<SoftSurfaceTable>(Build::gdi)); });
     ASSERT_EQ(game.initialise(), 1);
     clock.setStep(1.0 / 60);
 

@@ -201,8 +201,7 @@ TEST_F(DirectDrawSurfaceTableTest, ADisplayWithAZeroRampHasNoGamma) {
 
 TEST(GammaRamp, EntriesAreScaledPerChannelAndTruncated) {
     DDGAMMARAMP saved{};
-    for (int i = 0; i < 256; ++i)
-        saved.red[i] = saved.green[i] = saved.blue[i] = static_cast<WORD>(i * 257);
+    for (int i = 0; i < 256; ++i) saved.red[i] = saved.green[i] = saved.blue[i] = static_cast<WORD>(i * 257);
     const DDGAMMARAMP half = scaleGammaRamp(saved, 50, 98, 0);
     EXPECT_EQ(half.red[255], 32767);
     EXPECT_EQ(half.red[1], 128);

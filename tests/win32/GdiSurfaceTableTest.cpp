@@ -25,7 +25,8 @@ protected:
 
     // A 4 by 2 sprite: left half magenta, right half red, with a mask.
     SurfaceHandle keyedSprite() {
-        const SurfaceHandle sprite = table.loadBitmap(files.write("sprite", pictureOf({"..##", "..##"}, RED)).c_str(), 1);
+        const SurfaceHandle sprite =
+            table.loadBitmap(files.write("sprite", pictureOf({"..##", "..##"}, RED)).c_str(), 1);
         EXPECT_EQ(table.makeMask(sprite), 1);
         return sprite;
     }

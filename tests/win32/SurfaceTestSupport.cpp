@@ -17,8 +17,8 @@ HWND testWindow() {
         RegisterClassA(&windowClass);
         RECT outer{0, 0, 640, 480};
         AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-        return CreateWindowExA(0, windowClass.lpszClassName, "surface test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                               0, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+        return CreateWindowExA(0, windowClass.lpszClassName, "surface test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                windowClass.hInstance, nullptr);
     }();
     return window;
@@ -73,8 +73,8 @@ const std::vector<CollideCase>& collideCases() {
         {"opaque squares overlapping", square, 0, 0, solidPicture(8, 8, green), 4, 4, 1},
         {"squares touching along an edge", square, 0, 0, solidPicture(8, 8, green), 8, 0, 0},
         {"overlap only where the first is keyed", rightHalfKeyed, 0, 0, solidPicture(8, 8, green), 4, 0, 0},
-        {"first encloses the second, no corner inside", solidPicture(32, 32, red), 0, 0,
-         solidPicture(8, 8, green), 10, 10, 0},
+        {"first encloses the second, no corner inside", solidPicture(32, 32, red), 0, 0, solidPicture(8, 8, green), 10,
+         10, 0},
         {"transparent first inside, second opaque beyond it", transparent, 2, 2, dotAfter, 0, 0, 1},
         {"transparent first inside, second opaque only before it", transparent, 2, 2, dotBefore, 0, 0, 0},
         {"narrow first entering from above counts outside itself as opaque", solidPicture(4, 8, red), 6, -4,

@@ -64,65 +64,40 @@ Image drawBlock() { return gemBrick(palette::QUARTZ); }
 // One more shot: a plus and a bolt.
 Image drawBlockShot() {
     return symbolBlock(palette::GOLD,
-                       {"..#....#####*..",
-                        "..#...#######*.",
-                        "#####.########*",
-                        "..#...#######*.",
-                        "..#....#####*.."},
+                       {"..#....#####*..", "..#...#######*.", "#####.########*", "..#...#######*.", "..#....#####*.."},
                        palette::CYAN[4], palette::CYAN[6]);
 }
 
 // Better handling and speed: a double chevron.
 Image drawBlockSpeed() {
-    return symbolBlock(palette::WEED,
-                       {"**...**...",
-                        ".##...##..",
-                        "..##...##.",
-                        "...##...##",
-                        "..##...##.",
-                        ".##...##..",
-                        "##...##..."},
-                       palette::WEED[5], palette::WEED[6]);
+    return symbolBlock(
+        palette::WEED,
+        {"**...**...", ".##...##..", "..##...##.", "...##...##", "..##...##.", ".##...##..", "##...##..."},
+        palette::WEED[5], palette::WEED[6]);
 }
 
 // Fill up your energy: a heart.
 Image drawBlockEnergy() {
     return symbolBlock(palette::CORAL,
-                       {".##...##.",
-                        "#**#.####",
-                        "#*#######",
-                        ".#######.",
-                        "..#####..",
-                        "...###...",
-                        "....#...."},
+                       {".##...##.", "#**#.####", "#*#######", ".#######.", "..#####..", "...###...", "....#...."},
                        palette::CORAL[5], palette::CORAL[6]);
 }
 
 // A faster shot interval: one bolt with speed lines behind it.
 Image drawBlockShotSpeed() {
     return symbolBlock(palette::CYAN,
-                       {"###..######*..",
-                        ".....######**.",
-                        "####.#######**",
-                        ".....######**.",
-                        "###..######*.."},
+                       {"###..######*..", ".....######**.", "####.#######**", ".....######**.", "###..######*.."},
                        palette::GOLD[4], palette::GOLD[6]);
 }
 
 // All extras lost: a skull on black glass.
 Image drawBlockNoExtras() {
-    const Ramp obsidian = {palette::INK_OUTLINE, palette::ROCK[0], palette::ROCK[1], palette::QUARTZ[0],
-                           palette::CORAL[1], palette::CORAL[2], palette::CORAL[4]};
-    return symbolBlock(obsidian,
-                       {"..#####..",
-                        ".#*#####.",
-                        "#*#######",
-                        "#..###..#",
-                        "#..###..#",
-                        "####.####",
-                        ".#######.",
-                        "..#.#.#.."},
-                       palette::SAND[5], palette::SAND[6]);
+    const Ramp obsidian = {palette::INK_OUTLINE, palette::ROCK[0],  palette::ROCK[1], palette::QUARTZ[0],
+                           palette::CORAL[1],    palette::CORAL[2], palette::CORAL[4]};
+    return symbolBlock(
+        obsidian,
+        {"..#####..", ".#*#####.", "#*#######", "#..###..#", "#..###..#", "####.####", ".#######.", "..#.#.#.."},
+        palette::SAND[5], palette::SAND[6]);
 }
 
 // A landed block: rough cave stone with moss on top and chips of quartz.

@@ -8,8 +8,7 @@ namespace {
 const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 uint32_t hash(int x, int y, uint32_t seed) {
-    uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^
-                 static_cast<uint32_t>(y) * 0xC2B2AE35u;
+    uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^ static_cast<uint32_t>(y) * 0xC2B2AE35u;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -33,9 +32,7 @@ ColorRef mix(ColorRef a, ColorRef b, int weight) {
 ColorRef lighten(ColorRef colour, int weight) { return mix(colour, rgb(255, 255, 255), weight); }
 ColorRef darken(ColorRef colour, int weight) { return mix(colour, rgb(0, 0, 0), weight); }
 
-bool ditherUp(int x, int y, double fraction) {
-    return fraction * 16.0 > BAYER[y & 3][x & 3] + 0.5;
-}
+bool ditherUp(int x, int y, double fraction) { return fraction * 16.0 > BAYER[y & 3][x & 3] + 0.5; }
 
 ColorRef rampAt(const Ramp& ramp, double t, int x, int y) {
     const double position = std::clamp(t, 0.0, 1.0) * static_cast<double>(ramp.size() - 1);
@@ -66,16 +63,16 @@ void fillRect(Image& image, int x, int y, int width, int height, ColorRef colour
         for (int col = x; col < x + width; ++col) plot(image, col, row, colour);
 }
 
-void verticalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp,
-                  double topShade, double bottomShade) {
+void verticalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp, double topShade,
+                  double bottomShade) {
     for (int row = 0; row < height; ++row) {
         const double t = topShade + (bottomShade - topShade) * row / std::max(1, height - 1);
         for (int col = 0; col < width; ++col) plot(image, x + col, y + row, rampAt(ramp, t, x + col, y + row));
     }
 }
 
-void horizontalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp,
-                    double leftShade, double rightShade) {
+void horizontalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp, double leftShade,
+                    double rightShade) {
     for (int col = 0; col < width; ++col) {
         const double t = leftShade + (rightShade - leftShade) * col / std::max(1, width - 1);
         for (int row = 0; row < height; ++row) plot(image, x + col, y + row, rampAt(ramp, t, x + col, y + row));
@@ -89,8 +86,7 @@ void bevel(Image& image, int x, int y, int width, int height, ColorRef light, Co
     fillRect(image, x, y, 1, height - 1, light);
 }
 
-void inset(Image& image, int x, int y, int width, int height, ColorRef fill, ColorRef light,
-           ColorRef dark) {
+void inset(Image& image, int x, int y, int width, int height, ColorRef fill, ColorRef light, ColorRef dark) {
     fillRect(image, x, y, width, height, fill);
     bevel(image, x, y, width, height, dark, light);
 }

@@ -43,15 +43,14 @@ double smoothNoise(double x, double y, int cell, uint32_t seed);
 
 void plot(Image& image, int x, int y, ColorRef colour);  // ignores pixels outside
 void fillRect(Image& image, int x, int y, int width, int height, ColorRef colour);
-void verticalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp,
-                  double topShade, double bottomShade);
-void horizontalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp,
-                    double leftShade, double rightShade);
+void verticalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp, double topShade,
+                  double bottomShade);
+void horizontalRamp(Image& image, int x, int y, int width, int height, const Ramp& ramp, double leftShade,
+                    double rightShade);
 // One-pixel light edge on top and left, dark edge on bottom and right.
 void bevel(Image& image, int x, int y, int width, int height, ColorRef light, ColorRef dark);
 // A sunken slot: dark rim above and left, light rim below and right, filled inside.
-void inset(Image& image, int x, int y, int width, int height, ColorRef fill, ColorRef light,
-           ColorRef dark);
+void inset(Image& image, int x, int y, int width, int height, ColorRef fill, ColorRef light, ColorRef dark);
 // A lit ellipse, shaded as a ball lit from the upper left, dithered from the ramp.
 void shadedEllipse(Image& image, double cx, double cy, double rx, double ry, const Ramp& ramp);
 
@@ -83,11 +82,11 @@ void maskRows(Mask& mask, int x, int y, const Rows& rows, int cellWidth, int cel
 
 // How embossMask shades a shape.
 struct EmbossStyle {
-    Ramp body;              // vertical gradient, light at the top
-    ColorRef rimLight;      // edges facing the upper left
-    ColorRef rimDark;       // edges facing the lower right
-    ColorRef outline;       // one pixel round the shape
-    ColorRef shadow;        // the drop shadow
+    Ramp body;          // vertical gradient, light at the top
+    ColorRef rimLight;  // edges facing the upper left
+    ColorRef rimDark;   // edges facing the lower right
+    ColorRef outline;   // one pixel round the shape
+    ColorRef shadow;    // the drop shadow
     int rimWidth = 2;
     int shadowOffset = 3;
 };

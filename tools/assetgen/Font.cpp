@@ -72,8 +72,8 @@ const Rows* glyphFor(char character) {
     return nullptr;
 }
 
-constexpr int GLYPH_TOP = 1;       // first cell row a glyph may ink
-constexpr int GLYPH_ROWS = 9;      // capitals, lower case and descenders
+constexpr int GLYPH_TOP = 1;   // first cell row a glyph may ink
+constexpr int GLYPH_ROWS = 9;  // capitals, lower case and descenders
 
 void drawGlyph(Image& image, int x, int y, const Rows& rows, const TextStyle& style) {
     // Shadows first, so ink stays on top where a shadow falls on the glyph itself.
@@ -106,6 +106,7 @@ Image drawFont() {
     const int count = static_cast<int>(std::strlen(FONT_CHARACTERS));
     for (int n = 0; n < count; ++n)
         if (const Rows* rows = glyphFor(FONT_CHARACTERS[n]))
-            drawGlyph(font, (n % FONT_COLUMNS) * FONT_CELL_WIDTH, (n / FONT_COLUMNS) * FONT_CELL_HEIGHT, *rows, FONT_STYLE);
+            drawGlyph(font, (n % FONT_COLUMNS) * FONT_CELL_WIDTH, (n / FONT_COLUMNS) * FONT_CELL_HEIGHT, *rows,
+                      FONT_STYLE);
     return font;
 }

@@ -8,7 +8,7 @@ namespace {
 // The frame is drawn once in screen coordinates and cut into its four
 // pieces, so bricks, trim and shadows run on seamlessly across the joints.
 constexpr int FRAME_TOP = 131;
-constexpr int FRAME_BOTTOM = 406;   // first row below the frame
+constexpr int FRAME_BOTTOM = 406;  // first row below the frame
 constexpr int OPENING_LEFT = 80, OPENING_RIGHT = 556, OPENING_TOP = 160, OPENING_BOTTOM = 370;
 constexpr int TRIM = 4;
 constexpr int BRICK_WIDTH = 32, BRICK_HEIGHT = 12;
@@ -25,7 +25,7 @@ void masonry(Image& screen) {
             if (lx == 0 || ly == 0) shade += 0.22;
             if (lx == BRICK_WIDTH - 2 || ly == BRICK_HEIGHT - 2) shade -= 0.1;
             screen.at(x, y) = (lx == BRICK_WIDTH - 1 || ly == BRICK_HEIGHT - 1) ? palette::ROCK[0]
-                                                                              : rampAt(palette::ROCK, shade, x, y);
+                                                                                : rampAt(palette::ROCK, shade, x, y);
         }
     }
 }
@@ -48,18 +48,14 @@ void goldTrim(Image& image, int x, int y, int length, bool horizontal) {
 // A cut gem in a gold setting, centred on (cx, cy).
 void gem(Image& image, int cx, int cy, const Ramp& ramp) {
     stamp(image, cx - 5, cy - 5,
-          {"...ooooo...",
-           "..oGGGGGo..",
-           ".oGwllmmGo.",
-           "oGwlllmmdGo",
-           "oGllllmmdGo",
-           "oGlllmmddGo",
-           "oGmmmmmddGo",
-           ".oGmmdddGo.",
-           "..oGGGGGo..",
-           "...ooooo..."},
-          {{'o', palette::INK_OUTLINE}, {'G', palette::GOLD[3]}, {'w', ramp.back()}, {'l', ramp[4]},
-           {'m', ramp[3]}, {'d', ramp[1]}});
+          {"...ooooo...", "..oGGGGGo..", ".oGwllmmGo.", "oGwlllmmdGo", "oGllllmmdGo", "oGlllmmddGo", "oGmmmmmddGo",
+           ".oGmmdddGo.", "..oGGGGGo..", "...ooooo..."},
+          {{'o', palette::INK_OUTLINE},
+           {'G', palette::GOLD[3]},
+           {'w', ramp.back()},
+           {'l', ramp[4]},
+           {'m', ramp[3]},
+           {'d', ramp[1]}});
 }
 
 Image frameScreen() {
@@ -92,8 +88,13 @@ Image frameScreen() {
 }  // namespace
 
 Image drawBorderLeft() { return cut(frameScreen(), 0, FRAME_TOP, OPENING_LEFT, FRAME_BOTTOM - FRAME_TOP); }
-Image drawBorderRight() { return cut(frameScreen(), OPENING_RIGHT, FRAME_TOP, 640 - OPENING_RIGHT, FRAME_BOTTOM - FRAME_TOP); }
-Image drawBorderTop() { return cut(frameScreen(), OPENING_LEFT, FRAME_TOP, OPENING_RIGHT - OPENING_LEFT, OPENING_TOP - FRAME_TOP); }
+Image drawBorderRight() {
+    return cut(frameScreen(), OPENING_RIGHT, FRAME_TOP, 640 - OPENING_RIGHT, FRAME_BOTTOM - FRAME_TOP);
+}
+Image drawBorderTop() {
+    return cut(frameScreen(), OPENING_LEFT, FRAME_TOP, OPENING_RIGHT - OPENING_LEFT, OPENING_TOP - FRAME_TOP);
+}
 Image drawBorderBottom() {
-    return cut(frameScreen(), OPENING_LEFT, OPENING_BOTTOM, OPENING_RIGHT - OPENING_LEFT, FRAME_BOTTOM - OPENING_BOTTOM);
+    return cut(frameScreen(), OPENING_LEFT, OPENING_BOTTOM, OPENING_RIGHT - OPENING_LEFT,
+               FRAME_BOTTOM - OPENING_BOTTOM);
 }

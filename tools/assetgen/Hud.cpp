@@ -85,7 +85,8 @@ Image drawEnergy() {
         const double roundness = std::sin(PI * (y + 0.5) / 12.0);
         for (int x = 0; x < 100; ++x) {
             ColorRef colour = rampAt(hues, x / 99.0, x, y);
-            colour = roundness > 0.8 && y < 6 ? lighten(colour, 110) : darken(colour, static_cast<int>(200 * (1 - roundness)));
+            colour = roundness > 0.8 && y < 6 ? lighten(colour, 110)
+                                              : darken(colour, static_cast<int>(200 * (1 - roundness)));
             if (x % 5 == 4) colour = darken(colour, 120);
             bar.at(x, y) = colour;
         }
@@ -101,7 +102,8 @@ Image drawLightLine() {
         for (int y = 0; y < LIGHT_LINE_ROWS; ++y) {
             const double strength = (y == 1 || y == 2) ? glow : glow * 0.55;
             const ColorRef lit = glow > 0.85 && (y == 1 || y == 2) ? palette::CYAN[6] : palette::CYAN[4];
-            line.at(x, y) = ditherUp(x, y, strength) ? lit : mix(GROOVE[y], palette::CYAN[2], static_cast<int>(256 * strength));
+            line.at(x, y) =
+                ditherUp(x, y, strength) ? lit : mix(GROOVE[y], palette::CYAN[2], static_cast<int>(256 * strength));
         }
     }
     return line;
@@ -141,7 +143,7 @@ Image drawGameOver() {
     Image picture = keyedImage(270, 80);
     const Mask letters = letteringMask("game over", 3, 5, 1, 3);
     const Ramp fire = {palette::CORAL[0], palette::CORAL[1], palette::CORAL[2], palette::CORAL[3],
-                       palette::GOLD[3], palette::GOLD[4], palette::GOLD[5]};
+                       palette::GOLD[3],  palette::GOLD[4],  palette::GOLD[5]};
     const EmbossStyle style = {fire, palette::GOLD[6], palette::CORAL[0], palette::INK_OUTLINE, palette::SEA[0], 2, 3};
     embossMask(picture, (270 - letters.width) / 2 - 1, 4, letters, style);
     return picture;

@@ -15,7 +15,8 @@ const Ramp DISTANT = {palette::SEA[1], palette::SEA[2], palette::SEA[3], rgb(40,
 void sideWalls(Image& bg) {
     for (int y = 0; y < bg.height; ++y) {
         const int left = 10 + static_cast<int>(14 * smoothNoise(0, y, 28, 41) + 4 * smoothNoise(0, y, 7, 42));
-        const int right = bg.width - 10 - static_cast<int>(14 * smoothNoise(0, y, 28, 43) + 4 * smoothNoise(0, y, 7, 44));
+        const int right =
+            bg.width - 10 - static_cast<int>(14 * smoothNoise(0, y, 28, 43) + 4 * smoothNoise(0, y, 7, 44));
         rockFill(bg, 0, y, left, 1, 45, 0.18);
         rockFill(bg, right, y, bg.width - right, 1, 46, 0.12);
         plot(bg, left, y, palette::ROCK[2]);
@@ -36,8 +37,8 @@ Image drawBackground() {
         crystal(bg, x, 430 - height, 440, 5 + i % 3 * 2, DISTANT);
     }
     for (int i = 0; i < 6; ++i)
-        crystalCluster(bg, 70 + i * 100 + static_cast<int>(30 * noise(i, 3, 51)), 18, 30 + static_cast<int>(40 * noise(i, 4, 51)),
-                       DISTANT, true);
+        crystalCluster(bg, 70 + i * 100 + static_cast<int>(30 * noise(i, 3, 51)), 18,
+                       30 + static_cast<int>(40 * noise(i, 4, 51)), DISTANT, true);
     plankton(bg, 24, 400, 160, 52);
     sideWalls(bg);
     rockEdge(bg, 416, 8, 53, 0.22, true);

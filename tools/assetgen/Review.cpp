@@ -99,9 +99,15 @@ void drawPlayScreen(Image& screen, const std::vector<Picture>& pictures) {
     const struct {
         const char* block;
         int column, y;
-    } falling[] = {{"block", 1, 90}, {"block_shot", 4, 250}, {"block", 7, 40}, {"block_speed", 9, 150},
-                   {"block_energy", 12, 300}, {"block", 13, 120}, {"block_shotspeed", 16, 60},
-                   {"block_noextras", 18, 210}, {"block", 10, 330}};
+    } falling[] = {{"block", 1, 90},
+                   {"block_shot", 4, 250},
+                   {"block", 7, 40},
+                   {"block_speed", 9, 150},
+                   {"block_energy", 12, 300},
+                   {"block", 13, 120},
+                   {"block_shotspeed", 16, 60},
+                   {"block_noextras", 18, 210},
+                   {"block", 10, 330}};
     for (const auto& block : falling) blit(screen, picture(block.block), 32 * block.column, block.y, false);
     const int shipX = 240, shipY = 220;
     blit(screen, picture("player_right"), shipX, shipY, true);

@@ -20,7 +20,7 @@ void rockFill(Image& image, int x, int y, int width, int height, uint32_t seed, 
 void rockEdge(Image& image, int baseY, int amplitude, uint32_t seed, double shade, bool fromBottom) {
     for (int x = 0; x < image.width; ++x) {
         const int edge = baseY + static_cast<int>(amplitude * (2 * smoothNoise(x, 0, 24, seed) - 1 +
-                                                                0.4 * (smoothNoise(x, 0, 6, seed + 5) - 0.5)));
+                                                               0.4 * (smoothNoise(x, 0, 6, seed + 5) - 0.5)));
         const int from = fromBottom ? edge : 0, to = fromBottom ? image.height : edge;
         rockFill(image, x, std::max(0, from), 1, std::max(0, to - std::max(0, from)), seed, shade);
         plot(image, x, fromBottom ? edge : edge - 1, fromBottom ? palette::ROCK[4] : palette::ROCK[0]);
@@ -95,7 +95,8 @@ void plankton(Image& image, int top, int bottom, int count, uint32_t seed) {
     for (int i = 0; i < count; ++i) {
         const int x = static_cast<int>(noise(i, 0, seed) * image.width);
         const int y = top + static_cast<int>(noise(i, 1, seed) * (bottom - top));
-        const ColorRef speck = i % 5 == 0 ? palette::CYAN[3] : mix(image.at(x, std::min(y, image.height - 1)), palette::CYAN[4], 90);
+        const ColorRef speck =
+            i % 5 == 0 ? palette::CYAN[3] : mix(image.at(x, std::min(y, image.height - 1)), palette::CYAN[4], 90);
         plot(image, x, y, speck);
     }
 }

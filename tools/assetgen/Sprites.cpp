@@ -16,13 +16,7 @@ const double STONE_RADII[6] = {3.4, 2.3, 3.2, 2.6, 3.4, 2.1};
 
 Image bubble(ColorRef ring, ColorRef shine) {
     Image image = keyedImage(6, 6);
-    stamp(image, 0, 0,
-          {".oooo.",
-           "os...o",
-           "o....o",
-           "o....o",
-           "o...do",
-           ".oooo."},
+    stamp(image, 0, 0, {".oooo.", "os...o", "o....o", "o....o", "o...do", ".oooo."},
           {{'o', ring}, {'s', shine}, {'d', mix(ring, shine, 128)}});
     return image;
 }
@@ -64,19 +58,12 @@ void drawStoneFrame(Image& sheet, int frame) {
 Image drawPlayerRight() {
     Image ship = keyedImage(48, 32);
     // Tail fins behind the hull.
-    stamp(ship, 5, 4,
-          {"#*.....",
-           "##*....",
-           "###*...",
-           "####*..",
-           "#####*.",
-           "######*",
-           "#######"},
+    stamp(ship, 5, 4, {"#*.....", "##*....", "###*...", "####*..", "#####*.", "######*", "#######"},
           {{'#', palette::CORAL[2]}, {'*', palette::CORAL[4]}});
     stamp(ship, 5, 25, {"#######", "#####..", "###...."}, {{'#', palette::CORAL[1]}});
-    shadedEllipse(ship, 28.0, 10.5, 8.5, 6.0, palette::CYAN);               // glass dome
-    shadedEllipse(ship, 25.0, 19.0, 21.0, 8.5, palette::GOLD);              // hull
-    for (int x = 6; x < 46; ++x)                                            // red band along the hull
+    shadedEllipse(ship, 28.0, 10.5, 8.5, 6.0, palette::CYAN);   // glass dome
+    shadedEllipse(ship, 25.0, 19.0, 21.0, 8.5, palette::GOLD);  // hull
+    for (int x = 6; x < 46; ++x)                                // red band along the hull
         for (int y = 21; y <= 22; ++y)
             if (!isKey(ship.at(x, y))) ship.at(x, y) = rampAt(palette::CORAL, y == 21 ? 0.7 : 0.45, x, y);
     for (int porthole : {14, 21}) {
@@ -90,8 +77,7 @@ Image drawPlayerRight() {
     fillRect(ship, 44, 24, 2, 3, palette::ROCK[2]);
     // Headlight and propeller.
     stamp(ship, 43, 17, {"y*", "yy"}, {{'y', palette::GOLD[5]}, {'*', palette::GOLD[6]}});
-    stamp(ship, 1, 12,
-          {".#.", "#*.", "#*.", ".##", ".##", "#*.", "#*.", ".#."},
+    stamp(ship, 1, 12, {".#.", "#*.", "#*.", ".##", ".##", "#*.", "#*.", ".#."},
           {{'#', palette::ROCK[3]}, {'*', palette::ROCK[5]}});
     fillRect(ship, 3, 15, 2, 3, palette::ROCK[2]);
     outlineInk(ship, palette::INK_OUTLINE);
@@ -104,14 +90,8 @@ Image drawPlayerLeft() { return mirrored(drawPlayerRight()); }
 Image drawShotRight() {
     Image shot = keyedImage(12, 8);
     stamp(shot, 0, 0,
-          {"............",
-           "......ggg...",
-           "..t.ggbbbg..",
-           "t.tgbbwwwbg.",
-           ".t.gbwwwwwbg",
-           "..t.ggbbbg..",
-           "......ggg...",
-           "............"},
+          {"............", "......ggg...", "..t.ggbbbg..", "t.tgbbwwwbg.", ".t.gbwwwwwbg", "..t.ggbbbg..",
+           "......ggg...", "............"},
           {{'t', palette::CYAN[3]}, {'g', palette::CYAN[2]}, {'b', palette::CYAN[4]}, {'w', palette::CYAN[6]}});
     return shot;
 }

@@ -29,12 +29,13 @@ Image drawTitleTop() {
     verticalRamp(top, 0, 0, 640, 131, palette::SEA, 0.38, 0.1);
     lightRays(top, 0, 131, 0.5);
     const int hanging[][2] = {{26, 74}, {112, 34}, {218, 24}, {322, 40}, {436, 28}, {534, 36}, {614, 66}};
-    for (const auto& [x, length] : hanging) crystalCluster(top, x, 12, length, x % 3 ? palette::QUARTZ : palette::CYAN, true);
+    for (const auto& [x, length] : hanging)
+        crystalCluster(top, x, 12, length, x % 3 ? palette::QUARTZ : palette::CYAN, true);
     rockEdge(top, 14, 9, 61, 0.3, false);
     plankton(top, 20, 131, 40, 62);
     const Mask logo = letteringMask("quarzo", 9, 8, 1, 6);
-    const EmbossStyle style = {palette::QUARTZ, palette::QUARTZ[6], palette::QUARTZ[0], palette::INK_OUTLINE,
-                               palette::SEA[0], 3, 4};
+    const EmbossStyle style = {
+        palette::QUARTZ, palette::QUARTZ[6], palette::QUARTZ[0], palette::INK_OUTLINE, palette::SEA[0], 3, 4};
     embossMask(top, (640 - logo.width) / 2, 12, logo, style);
     return top;
 }

@@ -3,7 +3,7 @@
 
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
-#include "shell/FakeClock.h"
+#include "core/FakeClock.h"
 #include "shell/scripted/ScriptedHost.h"
 
 #include <cstdio>
@@ -92,11 +92,12 @@ bool readScript(const std::string& path, std::vector<ScriptEvent>& events) {
 }
 
 void printTrace(long long frame, const Game& game) {
-    std::printf("{\"frame\":%lld,\"state\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"energy\":%.2f,"
-                "\"time\":\"%d:%02d\",\"titlePage\":%d,\"shotCount\":%d,\"fallingBlocks\":%d,\"entryRow\":%d}\n",
-                frame, game.state.load(), game.level, game.score, game.lives.load(), game.energy,
-                game.timeMinutes.load(), game.timeSeconds.load(), game.titlePage, game.shotCount,
-                game.fallingBlocks ? game.fallingBlocks->count : 0, game.entryRow);
+    std::printf(
+        "{\"frame\":%lld,\"state\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"energy\":%.2f,"
+        "\"time\":\"%d:%02d\",\"titlePage\":%d,\"shotCount\":%d,\"fallingBlocks\":%d,\"entryRow\":%d}\n",
+        frame, game.state.load(), game.level, game.score, game.lives.load(), game.energy, game.timeMinutes.load(),
+        game.timeSeconds.load(), game.titlePage, game.shotCount, game.fallingBlocks ? game.fallingBlocks->count : 0,
+        game.entryRow);
 }
 
 // The start failed: the texts of both message boxes, and the program's result.

@@ -4,57 +4,48 @@
 
 namespace {
 
-void putLittleEndian(uint8_t* at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uint8_t(value >> (8 * i));
+void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
 }  // namespace
 
-WavFile::~WavFile()
-{
-    if (file_)
-        std::fclose(file_);
+WavFile::~WavFile() {
+    if (file_) std::fclose(file_);
 }
 
-bool WavFile::open(const std::string& path, int sampleRate)
-{
+bool WavFile::open(const std::string& path, int sampleRate) {
     sampleRate_ = sampleRate;
     file_ = std::fopen(path.c_str(), "wb");
     return file_ && writeHeader(0);
 }
 
-bool WavFile::writeHeader(uint32_t dataBytes)
-{
-    uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0};
+bool WavFile::writeHeader(uint32_t dataBytes) {
+    uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                          'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   2,   0};
     putLittleEndian(header + 4, 36 + dataBytes, 4);
     putLittleEndian(header + 24, uint32_t(sampleRate_), 4);
     putLittleEndian(header + 28, uint32_t(sampleRate_) * 4, 4);  // bytes per second
-    putLittleEndian(header + 32, 4, 2);  // block alignment
-    putLittleEndian(header + 34, 16, 2);  // bits per sample
+    putLittleEndian(header + 32, 4, 2);                          // block alignment
+    putLittleEndian(header + 34, 16, 2);                         // bits per sample
     header[36] = 'd', header[37] = 'a', header[38] = 't', header[39] = 'a';
     putLittleEndian(header + 40, dataBytes, 4);
     return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
 }
 
-bool WavFile::writeFrames(const int16_t* frames, int frameCount)
-{
+bool WavFile::writeFrames(const int16_t* frames, int frameCount) {
     uint8_t bytes[4096];
     for (int done = 0; done < frameCount;) {
         int part = std::min(frameCount - done, int(sizeof bytes / 4));
-        for (int i = 0; i < part * 2; ++i)
-            putLittleEndian(bytes + 2 * i, uint16_t(frames[2 * done + i]), 2);
-        if (std::fwrite(bytes, 4, size_t(part), file_) != size_t(part))
-            return false;
+        for (int i = 0; i < part * 2; ++i) putLittleEndian(bytes + 2 * i, uint16_t(frames[2 * done + i]), 2);
+        if (std::fwrite(bytes, 4, size_t(part), file_) != size_t(part)) return false;
         done += part;
     }
     dataBytes_ += uint32_t(frameCount) * 4;
     return true;
 }
 
-bool WavFile::finish()
-{
+bool WavFile::finish() {
     bool written = writeHeader(dataBytes_) && std::fclose(file_) == 0;
     file_ = nullptr;
     return written;

@@ -22,22 +22,19 @@ struct Options {
     int rate = 44100;
 };
 
-bool parseNumber(const char* text, double& value)
-{
+bool parseNumber(const char* text, double& value) {
     char* end = nullptr;
     value = std::strtod(text, &end);
     return end != text && *end == '\0';
 }
 
-bool parseOptions(int argc, char** argv, Options& options)
-{
+bool parseOptions(int argc, char** argv, Options& options) {
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         double value = 0;
         if ((argument == "--seconds" || argument == "--rate") && i + 1 < argc) {
-            if (!parseNumber(argv[++i], value))
-                return false;
+            if (!parseNumber(argv[++i], value)) return false;
             if (argument == "--seconds")
                 options.seconds = value;
             else
@@ -53,27 +50,22 @@ bool parseOptions(int argc, char** argv, Options& options)
     return positional == 2 && options.seconds > 0 && options.seconds <= MAX_SECONDS;
 }
 
-int fail(const std::string& message)
-{
+int fail(const std::string& message) {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
-    if (!parseOptions(argc, argv, options))
-        return fail("usage: xmrender IN.xm OUT.wav [--seconds S] [--rate HZ]");
+    if (!parseOptions(argc, argv, options)) return fail("usage: xmrender IN.xm OUT.wav [--seconds S] [--rate HZ]");
     SilentWaveDevice device;
     ModulePlayer player(device);
     player.setFileCallbacks(stdioFileCallbacks());
-    if (!player.openWaveOut(options.rate, 0))
-        return fail("unsupported rate " + std::to_string(options.rate));
+    if (!player.openWaveOut(options.rate, 0)) return fail("unsupported rate " + std::to_string(options.rate));
     Module* module = player.loadModule(options.input.c_str());
-    if (!module)
-        return fail("cannot read " + options.input + " as an XM module");
+    if (!module) return fail("cannot read " + options.input + " as an XM module");
     player.cueModule(module);
 
     WavFile wav;

@@ -31,19 +31,18 @@
 // slides on from the sounding note instead of starting the envelope again.
 
 struct DrumHit {
-  std::string instrument;
-  int note;  // 1..96
+    std::string instrument;
+    int note;  // 1..96
 };
 
 struct Notation {
-  std::map<std::string, std::string> phrases;
-  std::map<std::string, int> instruments;  // name -> 1-based instrument number
-  std::map<char, DrumHit> drums;
+    std::map<std::string, std::string> phrases;
+    std::map<std::string, int> instruments;  // name -> 1-based instrument number
+    std::map<char, DrumHit> drums;
 };
 
 // Parses one track. On failure returns false with a message naming the item at fault.
-bool parseTrack(const std::string& text, const Notation& notation, std::vector<XmCell>& cells,
-                std::string& error);
+bool parseTrack(const std::string& text, const Notation& notation, std::vector<XmCell>& cells, std::string& error);
 
 // The cell note (1..96) of a name like "C4", "F#2" or "Bb5"; 0 when it is not a note.
 int noteNumber(const std::string& name);

@@ -1,4 +1,4 @@
-#include "shell/FrameTimer.h"
+#include "core/FrameTimer.h"
 
 FrameTimer::FrameTimer(Clock& c) : clock(c) {
     highResolution = clock.performanceFrequency(frequency);

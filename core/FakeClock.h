@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Clock.h"
+#include "core/Clock.h"
 
 #include <cmath>
 
@@ -13,7 +13,9 @@ public:
     explicit FakeClock(bool hasPerformanceCounter = true, int64_t countsPerSecond = 10'000'000)
         : hasCounter(hasPerformanceCounter), frequency(countsPerSecond) {}
 
-    void advance(double seconds) { counts += static_cast<int64_t>(std::llround(seconds * static_cast<double>(frequency))); }
+    void advance(double seconds) {
+        counts += static_cast<int64_t>(std::llround(seconds * static_cast<double>(frequency)));
+    }
     void setStep(double seconds) { step = seconds; }
     double seconds() const { return static_cast<double>(counts) / static_cast<double>(frequency); }
 
