@@ -90,9 +90,9 @@ int Game::loadAssets() {
 
     const SurfaceHandle panel = surfaces->createSurface(TITLE_PANEL_WIDTH, TITLE_PANEL_HEIGHT, VIDEO_MEMORY);
     if (!panel || !effectImages->add(panel)) return 0;
-    surfaces->fillSurface(panel, 57, 3, 195);
     effectImages->head->kind = 14;
     titlePanelNode = effectImages->head;
+    fillTitlePanel();
 
     playfieldSurface = surfaces->duplicateSurface(backgroundImages->head->surface, VIDEO_MEMORY);
     if (!playfieldSurface && isDdraw()) return 0;

@@ -57,6 +57,9 @@ public:
     void frameStep();
     void clearPlayfield();
     void release();
+    // ddraw, before a frame: after the screen was lost, brings the surfaces
+    // back and draws the game's own pictures again; false while still lost.
+    bool restoreLostSurfaces();
 
     // Title sequence and info pages.
     void titleStep();
@@ -67,6 +70,7 @@ public:
     void drawSymbolsPage(int mode);
     void drawCreditsPage(int mode);
     void drawGreetingsPage(int mode);
+    void fillTitlePanel();
 
     // High-score table and score file.
     int loadScores();

@@ -54,4 +54,11 @@ public:
     virtual void presentAt(int x, int y) = 0;                                      // GDI
     virtual void setGamma(int redPercent, int greenPercent, int bluePercent) = 0;  // DirectDraw
     virtual ColorRef setKeyedTint(int red, int green, int blue) = 0;
+
+    // DirectDraw: whether a call found the surfaces lost (the program left
+    // exclusive full screen). restoreSurfaces brings every surface back and
+    // loads each picture again from its file; 0 while the screen is still
+    // away. What the game drew into its own surfaces it must draw again.
+    virtual bool surfacesLost() const { return false; }
+    virtual int restoreSurfaces() { return 1; }
 };

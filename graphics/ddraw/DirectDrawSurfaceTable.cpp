@@ -3,6 +3,8 @@
 #include "graphics/CollisionRegion.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -26,7 +28,8 @@ class LockedPixels {
 public:
     explicit LockedPixels(IDirectDrawSurface7* s) : surface(s) {
         DDSURFACEDESC2 description = surfaceDescription(0);
-        if (surface && SUCCEEDED(surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
+        if (surface) result = surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
+        if (SUCCEEDED(result)) {
             pixels = static_cast<const uint16_t*>(description.lpSurface);
             pixelsPerRow = description.lPitch / 2;
         }
@@ -37,14 +40,33 @@ public:
     LockedPixels(const LockedPixels&) = delete;
     LockedPixels& operator=(const LockedPixels&) = delete;
 
-    bool locked() const { return pixels != nullptr; }
+    HRESULT lockResult() const { return result; }
     uint16_t at(int column, int row) const { return pixels[static_cast<ptrdiff_t>(row) * pixelsPerRow + column]; }
 
 private:
     IDirectDrawSurface7* surface;
     const uint16_t* pixels = nullptr;
     long pixelsPerRow = 0;
+    HRESULT result = E_POINTER;
 };
+
+// GDI converts the bitmap's colours to the surface's format on the copy, so
+// pure magenta becomes the colour key.
+bool copyBitmap(HBITMAP bitmap, int left, int top, int width, int height, IDirectDrawSurface7* surface) {
+    HDC surfaceDc = nullptr;
+    if (FAILED(surface->GetDC(&surfaceDc))) return false;
+    HDC bitmapDc = CreateCompatibleDC(surfaceDc);
+    HGDIOBJ previous = SelectObject(bitmapDc, bitmap);
+    const bool copied = BitBlt(surfaceDc, 0, 0, width, height, bitmapDc, left, top, SRCCOPY);
+    SelectObject(bitmapDc, previous);
+    DeleteDC(bitmapDc);
+    surface->ReleaseDC(surfaceDc);
+    return copied;
+}
+
+HBITMAP loadBitmapFile(const char* path) {
+    return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+}
 
 }  // namespace
 
@@ -83,17 +105,13 @@ int DirectDrawSurfaceTable::openDisplay(void* windowHandle, int width, int heigh
         return 0;
     }
 
-    DDBLTFX black{};
-    black.dwSize = sizeof black;
-    black.dwFillColor = 0;
-    primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_ASYNC, &black);
-
     DDSCAPS2 backBufferCaps{};
     backBufferCaps.dwCaps = DDSCAPS_BACKBUFFER;
     if (FAILED(primary->GetAttachedSurface(&backBufferCaps, &backBuffer))) {
         backBuffer = nullptr;
         return 0;
     }
+    clearScreen();
 
     pixelFormat = DDPIXELFORMAT{};
     pixelFormat.dwSize = sizeof pixelFormat;
@@ -149,30 +167,19 @@ SurfaceHandle DirectDrawSurfaceTable::createSurface(int width, int height, int i
     });
 }
 
-// GDI converts the file's colours to the surface's format on the copy, so
-// pure magenta becomes the colour key.
 SurfaceHandle DirectDrawSurfaceTable::loadBitmap(const char* path, int inVideoMemory) {
-    HANDLE loaded = LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    HBITMAP loaded = loadBitmapFile(path);
     if (!loaded) return 0;
     BITMAP info{};
     GetObjectA(loaded, sizeof info, &info);
     const SurfaceHandle handle = createSurface(info.bmWidth, info.bmHeight, inVideoMemory);
-    if (!handle) {
-        DeleteObject(loaded);
-        return 0;
-    }
-    IDirectDrawSurface7* surface = slots.find(handle)->surface;
-    HDC surfaceDc = nullptr;
-    if (SUCCEEDED(surface->GetDC(&surfaceDc))) {
-        HDC bitmapDc = CreateCompatibleDC(surfaceDc);
-        HGDIOBJ previous = SelectObject(bitmapDc, loaded);
-        BitBlt(surfaceDc, 0, 0, info.bmWidth, info.bmHeight, bitmapDc, 0, 0, SRCCOPY);
-        surface->ReleaseDC(surfaceDc);
-        SelectObject(bitmapDc, previous);
-        DeleteDC(bitmapDc);
+    if (handle) {
+        Record* record = slots.find(handle);
+        copyBitmap(loaded, 0, 0, info.bmWidth, info.bmHeight, record->surface);
+        record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
+        record->origin = PictureOrigin{path};
     }
     DeleteObject(loaded);
-    surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
     return handle;
 }
 
@@ -183,7 +190,9 @@ SurfaceHandle DirectDrawSurfaceTable::cutSurface(SurfaceHandle source, int left,
     const SurfaceHandle handle = createSurface(width, height, inVideoMemory);
     if (!handle) return 0;
     RECT rect{left, top, left + width, top + height};
-    slots.find(handle)->surface->BltFast(0, 0, from->surface, &rect, DDBLTFAST_WAIT);
+    Record* record = slots.find(handle);
+    if (check(record->surface->BltFast(0, 0, from->surface, &rect, DDBLTFAST_WAIT)) && from->origin.known())
+        record->origin = from->origin.offsetBy(left, top);
     return handle;
 }
 
@@ -204,8 +213,7 @@ int DirectDrawSurfaceTable::copySurface(SurfaceHandle destination, SurfaceHandle
     if (!to || !from) return 0;
     RECT toRect{0, 0, to->width, to->height};
     RECT fromRect{0, 0, from->width, from->height};
-    to->surface->Blt(&toRect, from->surface, &fromRect, DDBLT_ASYNC, nullptr);
-    return 1;
+    return check(to->surface->Blt(&toRect, from->surface, &fromRect, DDBLT_WAIT, nullptr)) ? 1 : 0;
 }
 
 // No clipping: a rectangle leaving the destination is refused.
@@ -215,13 +223,13 @@ void DirectDrawSurfaceTable::drawInto(SurfaceHandle destination, SurfaceHandle s
     if (!to || !from) return;
     RECT toRect{x, y, x + from->width, y + from->height};
     RECT fromRect{0, 0, from->width, from->height};
-    to->surface->Blt(&toRect, from->surface, &fromRect, DDBLT_ASYNC, nullptr);
+    check(to->surface->Blt(&toRect, from->surface, &fromRect, DDBLT_WAIT, nullptr));
 }
 
 void DirectDrawSurfaceTable::fillSurface(SurfaceHandle handle, int red, int green, int blue) {
     const Record* record = slots.find(handle);
     HDC surfaceDc = nullptr;
-    if (!record || FAILED(record->surface->GetDC(&surfaceDc))) return;
+    if (!record || !check(record->surface->GetDC(&surfaceDc))) return;
     HBRUSH brush = CreateSolidBrush(RGB(red & 0xFF, green & 0xFF, blue & 0xFF));
     const RECT rect{0, 0, record->width, record->height};
     FillRect(surfaceDc, &rect, brush);
@@ -250,8 +258,8 @@ void DirectDrawSurfaceTable::blitKeyed(Record& record, int x, int y, int width, 
     record.x = x;
     record.y = y;
     if (backBuffer)
-        backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), record.surface, &rect,
-                            DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
+        check(backBuffer->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), record.surface, &rect,
+                                  DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
 }
 
 void DirectDrawSurfaceTable::setPosition(SurfaceHandle handle, int x, int y) {
@@ -268,7 +276,7 @@ int DirectDrawSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
     if (!a || !b || !findCollisionRegion(*a, *b, region)) return 0;
     const LockedPixels pixelsA(a->surface);
     const LockedPixels pixelsB(b->surface);
-    if (!pixelsA.locked() || !pixelsB.locked()) return 0;
+    if (!check(pixelsA.lockResult()) || !check(pixelsB.lockResult())) return 0;
     // Outside the first surface nothing is read and the position counts as
     // opaque; the region never leaves the second, but nothing outside is read.
     auto opaqueIn = [this](const Record& record, const LockedPixels& pixels, bool outsideIsOpaque) {
@@ -281,7 +289,44 @@ int DirectDrawSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
 }
 
 void DirectDrawSurfaceTable::present() {
-    if (primary) primary->Flip(nullptr, DDFLIP_WAIT);
+    if (primary) check(primary->Flip(nullptr, DDFLIP_WAIT));
+}
+
+bool DirectDrawSurfaceTable::check(HRESULT result) {
+    if (result == DDERR_SURFACELOST) lost = true;
+    return SUCCEEDED(result);
+}
+
+void DirectDrawSurfaceTable::clearScreen() {
+    DDBLTFX black{};
+    black.dwSize = sizeof black;
+    black.dwFillColor = 0;
+    check(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black));
+    check(backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black));
+}
+
+// Nothing is restored while another program holds the screen; the loop asks
+// again next frame. Each file is loaded once, however many cuts it gave.
+int DirectDrawSurfaceTable::restoreSurfaces() {
+    if (!lost) return 1;
+    if (!directDraw || FAILED(directDraw->TestCooperativeLevel()) || FAILED(directDraw->RestoreAllSurfaces())) return 0;
+    lost = false;
+    std::map<std::string, HBITMAP> files;
+    for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
+        Record* record = slots.find(handle);
+        if (!record || !record->origin.known()) continue;
+        auto file = files.find(record->origin.path);
+        if (file == files.end())
+            file = files.emplace(record->origin.path, loadBitmapFile(record->origin.path.c_str())).first;
+        if (file->second)
+            copyBitmap(file->second, record->origin.left, record->origin.top, record->width, record->height,
+                       record->surface);
+        record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
+    }
+    for (auto& file : files)
+        if (file.second) DeleteObject(file.second);
+    clearScreen();
+    return lost ? 0 : 1;
 }
 
 void DirectDrawSurfaceTable::setGamma(int redPercent, int greenPercent, int bluePercent) {

@@ -5,6 +5,7 @@
 // present, every picture an off-screen surface carrying the colour key, and
 // fades through the display's gamma ramp.
 
+#include "graphics/PictureOrigin.h"
 #include "graphics/SurfaceSlots.h"
 #include "graphics/SurfaceTable.h"
 
@@ -49,6 +50,8 @@ public:
     void presentAt(int, int) override {}
     void setGamma(int redPercent, int greenPercent, int bluePercent) override;
     ColorRef setKeyedTint(int red, int green, int blue) override;
+    bool surfacesLost() const override { return lost; }
+    int restoreSurfaces() override;
 
     // For tests.
     IDirectDrawSurface7* backBufferSurface() const { return backBuffer; }
@@ -61,9 +64,13 @@ public:
 private:
     struct Record : SurfaceRecordBase {
         IDirectDrawSurface7* surface = nullptr;
+        PictureOrigin origin;
     };
 
     void blitKeyed(Record& record, int x, int y, int width, int height);
+    // Notes a lost surface; true when the call succeeded.
+    bool check(HRESULT result);
+    void clearScreen();
     static void freeRecord(Record* record);
 
     SurfaceSlots<Record> slots;
@@ -81,4 +88,5 @@ private:
     int displayWidth = 0;
     int displayHeight = 0;
     COLORREF tint = 0;
+    bool lost = false;
 };

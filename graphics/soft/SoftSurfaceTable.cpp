@@ -3,6 +3,8 @@
 #include "graphics/CollisionRegion.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -67,7 +69,9 @@ SurfaceHandle SoftSurfaceTable::loadBitmap(const char* path, int) {
     Picture picture{image.width, image.height, std::vector<uint32_t>(image.pixels.size())};
     std::transform(image.pixels.begin(), image.pixels.end(), picture.pixels.begin(),
                    [this](ColorRef c) { return native(c); });
-    return newSurface(std::move(picture));
+    const SurfaceHandle handle = newSurface(std::move(picture));
+    if (handle) slots.find(handle)->origin = PictureOrigin{path};
+    return handle;
 }
 
 SurfaceHandle SoftSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,
@@ -84,13 +88,17 @@ SurfaceHandle SoftSurfaceTable::cutSurface(SurfaceHandle source, int left, int t
     if (!handle) return 0;
     const bool inside = left >= 0 && top >= 0 && left + width <= sheet.width && top + height <= sheet.height;
     // ddraw: the blitter refuses a rectangle outside the source and copies nothing.
-    if (inside || !isDdraw()) blit(sheet, left, top, width, height, slots.find(handle)->picture, 0, 0);
+    Record* record = slots.find(handle);
+    if (inside || !isDdraw()) blit(sheet, left, top, width, height, record->picture, 0, 0);
+    if (inside && from->origin.known()) record->origin = from->origin.offsetBy(left, top);
     return handle;
 }
 
 SurfaceHandle SoftSurfaceTable::duplicateSurface(SurfaceHandle source, int) {
     const Record* from = slots.find(source);
-    return from ? newSurface(from->picture) : 0;
+    const SurfaceHandle handle = from ? newSurface(from->picture) : 0;
+    if (handle) slots.find(handle)->origin = from->origin;
+    return handle;
 }
 
 void SoftSurfaceTable::releaseSurface(SurfaceHandle handle) { delete slots.take(handle); }
@@ -309,4 +317,42 @@ Image SoftSurfaceTable::screenImage() const {
         return rgb(redOf(c) * gamma[0] / 100, greenOf(c) * gamma[1] / 100, blueOf(c) * gamma[2] / 100);
     });
     return image;
+}
+
+void SoftSurfaceTable::loseSurfaces(int refusedRestores) {
+    for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle)
+        if (Record* record = slots.find(handle))
+            std::fill(record->picture.pixels.begin(), record->picture.pixels.end(), 0);
+    std::fill(backBuffer.pixels.begin(), backBuffer.pixels.end(), 0);
+    lost = true;
+    restoresToRefuse = refusedRestores;
+}
+
+int SoftSurfaceTable::restoreSurfaces() {
+    if (!lost) return 1;
+    if (restoresToRefuse > 0) {
+        --restoresToRefuse;
+        return 0;
+    }
+    std::map<std::string, Image> files;  // each file read once, however many cuts it gave
+    for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
+        Record* record = slots.find(handle);
+        if (!record || !record->origin.known()) continue;
+        const PictureOrigin& origin = record->origin;
+        auto file = files.find(origin.path);
+        if (file == files.end()) {
+            Image image;
+            if (!readBitmap(origin.path, image)) continue;  // gone since: the surface stays black
+            file = files.emplace(origin.path, std::move(image)).first;
+        }
+        const Image& image = file->second;
+        Picture& picture = record->picture;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const int column = origin.left + x, row = origin.top + y;
+                if (column < image.width && row < image.height) picture.at(x, y) = native(image.at(column, row));
+            }
+    }
+    lost = false;
+    return 1;
 }

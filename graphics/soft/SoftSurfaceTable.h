@@ -5,6 +5,7 @@
 // 16-bit 5-6-5 pixels with key 0xF81F for DirectDraw, and pixel-exact collide.
 
 #include "graphics/Build.h"
+#include "graphics/PictureOrigin.h"
 #include "graphics/SurfaceSlots.h"
 #include "graphics/SurfaceTable.h"
 #include "graphics/soft/Bitmap.h"
@@ -43,6 +44,8 @@ public:
     void presentAt(int x, int y) override;
     void setGamma(int redPercent, int greenPercent, int bluePercent) override;
     ColorRef setKeyedTint(int red, int green, int blue) override;
+    bool surfacesLost() const override { return lost; }
+    int restoreSurfaces() override;
 
     // What a test or a screenshot can observe.
     int surfaceCount() const { return slots.size(); }
@@ -59,6 +62,9 @@ public:
     // through the gamma ramp (ddraw).
     Image screenImage() const;
     int presentCount() const { return presents; }
+    // As DirectDraw loses video memory: every surface and the back buffer
+    // go black until restored; the first refusedRestores restores fail.
+    void loseSurfaces(int refusedRestores = 0);
 
 private:
     // Pixels in the program's native form: RGB colour values (gdi) or
@@ -77,6 +83,7 @@ private:
     struct Record : SurfaceRecordBase {
         Picture picture;
         std::vector<uint8_t> mask;  // gdi: 1 = transparent; empty when no mask was made
+        PictureOrigin origin;
     };
 
     SurfaceHandle newSurface(Picture picture);
@@ -97,4 +104,6 @@ private:
     ColorRef tint = 0;
     int gamma[3] = {100, 100, 100};
     int presents = 0;
+    bool lost = false;
+    int restoresToRefuse = 0;
 };
