@@ -1,12 +1,14 @@
-// quarzo-ddraw: the game full screen through DirectDraw. One loop takes at
-// most one message per turn, turns key-downs into game input (Escape ends
-// the program) and runs one frame step every turn.
+// quarzo-ddraw: the game full screen through DirectDraw. One loop, 60 turns
+// a second, takes at most one message per turn, turns key-downs into game
+// input (Escape ends the program) and runs one frame step every turn.
 
 #include "game/Game.h"
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
 #include "modplayer/Player.h"
+#include "shell/win32/FrameLog.h"
 #include "shell/win32/MainWindow.h"
 #include "shell/win32/Music.h"
+#include "shell/win32/PacedLoop.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
 
@@ -16,6 +18,7 @@
 
 namespace {
 
+FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
 Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::nothrow) DirectDrawSurfaceTable(); });
@@ -38,6 +41,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
+    frameLog.mark("window");
     drawLoadingLine(window);
     if (const int failedStep = game.initialise()) {
         char text[64];
@@ -45,17 +49,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         MessageBoxA(nullptr, text, "Error", MB_OK);
         return 0;
     }
+    frameLog.mark("initialised");
     const Music music = startMusic();
+    frameLog.mark("music");
     ShowCursor(FALSE);
 
     // Escape still runs the frame step of its turn.
+    PacedLoop loop(frameLog);
     while (!host.quitRequested()) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_KEYDOWN) {
             deliverKeyDown(game, message.wParam);
             if (message.wParam == VK_ESCAPE) host.requestQuit();
         }
-        game.frameStep();
+        // After a switch away from the full screen: pictures back before the
+        // frame is composed, tried again each frame while the screen is away.
+        loop.runFrame([] {
+            game.restoreLostSurfaces();
+            game.frameStep();
+        });
     }
 
     if (music.deviceOpen) {

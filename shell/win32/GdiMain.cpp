@@ -1,13 +1,15 @@
-// quarzo-gdi: the game in an ordinary window. The game runs frame after
-// frame on a thread of its own while this thread pumps the window's
+// quarzo-gdi: the game in an ordinary window. The game runs 60 frames a
+// second on a thread of its own while this thread pumps the window's
 // messages: typed keys, focus, repaints and the level timer's ticks.
 
 #include "game/Game.h"
 #include "graphics/gdi/GdiSurfaceTable.h"
 #include "graphics/gdi/LockedSurfaceTable.h"
 #include "modplayer/Player.h"
+#include "shell/win32/FrameLog.h"
 #include "shell/win32/MainWindow.h"
 #include "shell/win32/Music.h"
+#include "shell/win32/PacedLoop.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 constexpr DWORD QUIT_GRACE_MS = 25;
 
+FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
 // Repaints present from this thread while the game thread draws: the table
@@ -58,7 +61,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void gameThreadMain() {
-    while (!host.quitRequested()) game.frameStep();
+    PacedLoop loop(frameLog);
+    while (!host.quitRequested()) loop.runFrame([] { game.frameStep(); });
 }
 
 }  // namespace
@@ -67,12 +71,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
+    frameLog.mark("window");
     drawLoadingLine(window);
     if (!game.initialise()) {
         MessageBoxA(nullptr, "there is a problem. cant init the game.", "Error", MB_OK);
         return 0;
     }
+    frameLog.mark("initialised");
     music = startMusic();
+    frameLog.mark("music");
 
     std::thread gameThread(gameThreadMain);
     MSG message;
