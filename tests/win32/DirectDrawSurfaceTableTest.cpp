@@ -199,6 +199,30 @@ TEST_F(DirectDrawSurfaceTableTest, ADisplayWithAZeroRampHasNoGamma) {
     EXPECT_EQ(backPixel(0, 0), GREEN_565);
 }
 
+// Leaving exclusive full screen loses the surfaces: Windows on Alt+Tab, Wine
+// when the window is told its program is no longer active. The restore
+// loads each picture again from its file, also a cut whose sheet is gone.
+TEST_F(DirectDrawSurfaceTableTest, RestoresLostSurfacesFromTheirFiles) {
+    const SurfaceHandle sheet = columns();
+    const SurfaceHandle cut = table.cutSurface(sheet, 4, 1, 8, 2, 1);
+    table.releaseSurface(sheet);
+    fill(table.surfaceOf(cut), GREEN_565);
+
+    SendMessageA(testWindow(), WM_ACTIVATEAPP, FALSE, 0);
+    table.drawKeyed(cut, 0, 0);
+    table.present();
+    const bool lost = table.surfacesLost();
+    SendMessageA(testWindow(), WM_ACTIVATEAPP, TRUE, 0);
+    if (!lost) GTEST_SKIP() << "this DirectDraw keeps its surfaces when the program is deactivated";
+
+    ASSERT_EQ(table.restoreSurfaces(), 1);
+    EXPECT_FALSE(table.surfacesLost());
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(cut, x, 1), column565(4 + x)) << x;
+    table.drawKeyed(cut, 10, 10);
+    EXPECT_EQ(backPixel(11, 10), column565(5));
+    EXPECT_FALSE(table.surfacesLost());
+}
+
 TEST(GammaRamp, EntriesAreScaledPerChannelAndTruncated) {
     DDGAMMARAMP saved{};
     for (int i = 0; i < 256; ++i) saved.red[i] = saved.green[i] = saved.blue[i] = static_cast<WORD>(i * 257);
