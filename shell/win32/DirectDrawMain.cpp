@@ -50,8 +50,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return 0;
     }
     frameLog.mark("initialised");
-    const Music music = startMusic();
-    frameLog.mark("music");
+    BackgroundMusic backgroundMusic;
+    backgroundMusic.start([] { frameLog.mark("music"); });
     ShowCursor(FALSE);
 
     // Escape still runs the frame step of its turn.
@@ -70,6 +70,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         });
     }
 
+    const Music& music = backgroundMusic.music();
     if (music.deviceOpen) {
         if (music.module) freeModule(music.module);
         closeWaveOut();

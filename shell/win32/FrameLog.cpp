@@ -15,8 +15,8 @@ FrameLog::~FrameLog() {
 
 void FrameLog::write(const std::string& line) {
     if (!file || line.empty()) return;
-    std::fputs(line.c_str(), file);
-    std::fputc('\n', file);
+    // One write a line: the music's thread marks its start beside the loop.
+    std::fputs((line + '\n').c_str(), file);
     std::fflush(file);
 }
 

@@ -30,7 +30,7 @@ Win32Host host;
 // takes one lock inside each operation.
 Game game(Build::gdi, host, clock,
           []() -> SurfaceTable* { return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>()); });
-Music music;
+BackgroundMusic backgroundMusic;
 
 void presentIfOpen() {
     if (game.surfaces) game.surfaces->present();
@@ -50,8 +50,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_DESTROY:
             host.requestQuit();
             Sleep(QUIT_GRACE_MS);
-            freeModule(music.module);
-            music.module = nullptr;
+            freeModule(backgroundMusic.music().module);
+            backgroundMusic.music().module = nullptr;
             closeWaveOut();
             PostQuitMessage(0);
             return 0;
@@ -78,8 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return 0;
     }
     frameLog.mark("initialised");
-    music = startMusic();
-    frameLog.mark("music");
+    backgroundMusic.start([] { frameLog.mark("music"); });
 
     std::thread gameThread(gameThreadMain);
     MSG message;

@@ -18,3 +18,19 @@ Music startMusic() {
     if (music.module) playModule(music.module);
     return music;
 }
+
+BackgroundMusic::~BackgroundMusic() {
+    if (starter.joinable()) starter.join();
+}
+
+void BackgroundMusic::start(std::function<void()> onStarted) {
+    starter = std::thread([this, onStarted] {
+        started = startMusic();
+        onStarted();
+    });
+}
+
+Music& BackgroundMusic::music() {
+    if (starter.joinable()) starter.join();
+    return started;
+}
