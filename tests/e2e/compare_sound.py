@@ -1,24 +1,24 @@
 #!/usr/bin/env python3
 """Compares what the null sink recorded with what xmrender rendered.
 
-compare_sound.py RECORDING.raw REFERENCE.wav SECONDS
+compare_sound.py RECORDING.raw REFERENCE.wav SECONDS [--allow-dropouts]
     The recording (16-bit stereo little-endian at 44100 Hz) must be the
     reference's first SECONDS of music, sample for sample, in order. The
     program's samples pass Wine and the null sink unchanged, so each 20 ms
     window of the recording is found exactly in the reference. Between two
-    windows the place in the reference may only move on by the recorded time
-    less the silence recorded in between: silence is a dropout of the audio
-    chain (Wine's feeding thread starved on a busy machine), which delays the
-    music but loses nothing. The faults of the program's own ring show
-    otherwise: an old block played again moves the place back with no
-    silence to account for it, a block left out moves it forward, and a
-    wrong module or a damaged block is not found at all.
-    Two allowances, both for Wine's audio chain, not the program: in the
-    first second and a half after the first sound, music may be left out
-    (Wine's stream drops 0.3 to 1 s as it starts, measured 0.8 to 1 s for
-    quarzo-ddraw, while the program's ring is still untouched: every block of
-    it was rendered before the device started); and up to 2 % of the windows may not be found (a sample or two
-    comes out changed where the chain recovers from a dropout).
+    windows the place in the reference moves on by the recorded time. Silence
+    recorded where the music should go on is a dropout: the audio chain ran
+    dry (Wine's feeding thread starved), which delays the music. An old block
+    played again moves the place back, a block left out moves it forward, and
+    a wrong module or a damaged block is not found at all.
+    One allowance, for Wine's audio chain as its stream starts, not for the
+    program: in the first second and a half after the first sound, music may
+    be left out and dropouts may happen (Wine's stream drops 0.3 to 1 s as it
+    starts, while the program's ring is untouched: every block of it was
+    rendered before the device started). After that every dropout is a fault;
+    with --allow-dropouts they are counted, not faulted, and up to 2 % of the
+    windows may then not be found (a sample or two comes out changed where the
+    chain recovers from a dropout).
 compare_sound.py RECORDING.raw --silent
     The recording must be silence.
 Prints figures (music heard, dropouts). Exit code 0: it matched; 1: a fault;
@@ -102,7 +102,7 @@ def find_all(haystack, needle, limit=64):
     return found
 
 
-def follow(recorded, reference, seconds):
+def follow(recorded, reference, seconds, allow_dropouts=False):
     """Looks up a probe every 20 ms of sound; returns (problems, figures)."""
     rec_bytes, ref_bytes = recorded.tobytes(), reference.tobytes()
     start, ref_start = first_sound(recorded), first_sound(reference)
@@ -146,7 +146,10 @@ def follow(recorded, reference, seconds):
                 problems.append(f"{probe_at / RATE:.2f} s: {elapsed - silence - moved} frames of music played again")
                 repeated += elapsed - silence - moved
             else:
-                dropouts += max(0, elapsed - moved)
+                lost = max(0, elapsed - moved)
+                dropouts += lost
+                if lost > SLACK and not allow_dropouts and probe_at - start > START_SKIP * RATE:
+                    problems.append(f"{probe_at / RATE:.2f} s: a dropout of {lost / RATE * 1000:.0f} ms")
             rec_at, ref_at = probe_at, place
             # Past the goal the recording goes on beyond the rendered reference.
             if ref_at >= goal:
@@ -156,7 +159,7 @@ def follow(recorded, reference, seconds):
     if ref_at is None or ref_at < goal:
         heard = 0 if ref_at is None else ref_at - ref_start
         problems.append(f"only {heard / RATE:.1f} s of the music recorded")
-    if unmatched > MAX_UNMATCHED * probes:
+    if unmatched > (MAX_UNMATCHED if allow_dropouts else 0) * probes:
         problems.append(f"{unmatched} of {probes} windows of sound not found in xmrender's output")
     figures = {"unmatched": unmatched, "probes": probes, "start": start / RATE, "heard": ((ref_at or ref_start) - ref_start) / RATE,
                "span": ((rec_at or start) - start) / RATE, "dropouts": dropouts / RATE,
@@ -170,9 +173,10 @@ def main():
         loudest = max((abs(s) for s in recording), default=0)
         print(f"recorded {len(recording) / 2 / RATE:.1f} s, loudest sample {loudest}")
         return 0 if recording and loudest <= SILENCE else 1
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["--allow-dropouts"]):
         sys.exit(__doc__)
-    problems, figures = follow(samples_of_raw(sys.argv[1]), samples_of_wav(sys.argv[2]), float(sys.argv[3]))
+    problems, figures = follow(samples_of_raw(sys.argv[1]), samples_of_wav(sys.argv[2]), float(sys.argv[3]),
+                               allow_dropouts=len(sys.argv) == 5)
     if figures:
         print(f"music starts {figures['start']:.2f} s into the recording; {figures['heard']:.1f} s of xmrender's "
               f"output heard in order, sample for sample, over {figures['span']:.1f} s "

@@ -46,10 +46,13 @@ def main():
     silence = [(0, 0)] * 441
     at = 3 * RATE
     cases = [
-        # name, recording, expected exit code
+        # name, recording, expected exit code, options
         ("the music as it is", silence * 20 + ref, 0),
-        ("dropouts of 10 ms and 0.3 s", silence * 20 + ref[:at] + silence + ref[at:at + 9000] + silence * 30
-         + ref[at + 9000:], 0),
+        ("a dropout of 10 ms", silence * 20 + ref[:at] + silence + ref[at:], 1),
+        ("a dropout of 0.3 s", silence * 20 + ref[:at] + silence * 30 + ref[at:], 1),
+        ("dropouts of 10 ms and 0.3 s, allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000] + silence * 30
+         + ref[at + 9000:], 0, "--allow-dropouts"),
+        ("a dropout as the device starts", silence * 20 + ref[:RATE // 2] + silence * 10 + ref[RATE // 2:], 0),
         ("a ring block played again two seconds late", silence * 20 + ref[:at] + ref[at - RING:at - RING + BLOCK]
          + ref[at + BLOCK:], 1),
         ("a block left out", silence * 20 + ref[:at] + ref[at + BLOCK:], 1),
@@ -65,10 +68,10 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         write_wav(os.path.join(work, "ref.wav"), ref)
-        for name, recording, expected in cases:
+        for name, recording, expected, *options in cases:
             write_raw(os.path.join(work, "rec.raw"), recording)
             run = subprocess.run([sys.executable, os.path.join(HERE, "compare_sound.py"), os.path.join(work, "rec.raw"),
-                                  os.path.join(work, "ref.wav"), "6"], capture_output=True, text=True)
+                                  os.path.join(work, "ref.wav"), "6", *options], capture_output=True, text=True)
             ok = run.returncode == expected
             failures += not ok
             print(f"{'ok  ' if ok else 'FAIL'} {name}: exit {run.returncode} (expected {expected})")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# music.sh DIST XMRENDER.exe gdi|ddraw: what the program plays, recorded from
-# the null sink's monitor while its loop runs flat out, is xmrender's
-# rendering of music.xm sample for sample and in order over the first
-# seconds (compare_sound.py says what it tolerates); without music.xm the
-# program runs silent.
+# music.sh DIST XMRENDER.exe gdi|ddraw: what the program plays at the title,
+# recorded from the null sink's monitor, is xmrender's rendering of music.xm
+# sample for sample and in order over the first 20 seconds, without a
+# dropout or a lost block once the stream has started (compare_sound.py says
+# what it allows as the stream starts); without music.xm the program runs
+# silent.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dist=$1 xmrender=$2 program=$3
-seconds=6
+seconds=20
 bytes_per_second=$((44100 * 4))
 
 use_private_prefix
@@ -31,7 +32,7 @@ record "$work/with-music.raw"
 start_game "$dist" "$program"
 wait_for 60 "music stream" music_playing
 # The recording is looked at every few seconds until it holds the module's
-# first seconds; dropouts of a starved audio chain only make that take longer.
+# first seconds; a fault ends the wait at once.
 music_heard() {
   local status=0
   python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" >"$work/compared" || status=$?
@@ -41,7 +42,7 @@ music_heard() {
 deadline=$((SECONDS + 90))
 until music_heard; do
   [ $SECONDS -lt $deadline ] || fail "no ${seconds}s of music within 90s: $(cat "$work/compared")"
-  sleep 2
+  sleep 4
 done
 log "$(head -n1 "$work/compared")"
 kill "$recorder"
