@@ -3,7 +3,7 @@
 // browser lets sound start only after the first key or click; a hidden tab
 // stops the music with the game.
 Module.quarzoAudio = (() => {
-  const AHEAD_SECONDS = 0.25;  // rendered ahead of what is heard
+  const AHEAD_SECONDS = 0.5;  // rendered ahead of what is heard: rides out a busy main thread
   const PROCESSOR_FRAMES = 4096;
   const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
   let context = null;

@@ -44,7 +44,8 @@ Module.preRun.push(() => {
   } catch (error) {
     loaded(error);
   }
+  // The game renames score.dat.new to score.dat, by paths relative to /play.
   FS.trackingDelegate.onMovePath = (from, to) => {
-    if (to === PLAYED) keep();
+    if (PATH_FS.resolve(to) === PLAYED) keep();
   };
 });
