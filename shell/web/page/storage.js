@@ -27,6 +27,10 @@ Module.preRun.push(() => {
 
   FS.mkdirTree('/play');
   FS.mkdir('/store');
+  if (!globalThis.indexedDB) {
+    refused();  // IDBFS would stop the program on its own check
+    return;
+  }
   try {
     FS.mount(IDBFS, {}, '/store');
   } catch (error) {
