@@ -1,7 +1,8 @@
 // The music's way out: blocks of 16-bit stereo from the module player go to
 // an AudioWorklet, or to a ScriptProcessor where the browser has none. The
 // browser lets sound start only after the first key or click; a hidden tab
-// stops the music with the game.
+// stops the music with the game. A test sets globalThis.quarzoCaptureMusic
+// before the page loads to get a copy of every block as played.
 Module.quarzoAudio = (() => {
   const AHEAD_SECONDS = 0.5;  // rendered ahead of what is heard: rides out a busy main thread
   const PROCESSOR_FRAMES = 4096;
@@ -10,7 +11,7 @@ Module.quarzoAudio = (() => {
   let sink = null;  // (Int16Array) => void, once the output node runs
   const waiting = [];  // blocks rendered before the node was ready
   let sent = 0;  // frames handed over
-  const state = { played: 0, missed: 0, worklet: false, captured: null };
+  const state = { played: 0, missed: 0, worklet: false, captured: globalThis.quarzoCaptureMusic ? [] : null };
 
   function post(block) {
     if (state.captured && !state.worklet) state.captured.push(block);
@@ -19,14 +20,16 @@ Module.quarzoAudio = (() => {
 
   async function connectWorklet() {
     await context.audioWorklet.addModule('music-worklet.js');
-    const node = new AudioWorkletNode(context, 'quarzo-music', { outputChannelCount: [2] });
+    const node = new AudioWorkletNode(context, 'quarzo-music', {
+      outputChannelCount: [2],
+      processorOptions: { capture: state.captured !== null },
+    });
     node.port.onmessage = (event) => {
       if (event.data.played !== undefined) Object.assign(state, { played: event.data.played, missed: event.data.missed });
       if (event.data.captured && state.captured) state.captured.push(event.data.captured);
     };
     node.connect(context.destination);
     state.worklet = true;
-    state.capture = (on) => node.port.postMessage({ capture: on });
     return (block) => node.port.postMessage({ block }, [block.buffer]);
   }
 

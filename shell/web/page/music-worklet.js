@@ -1,19 +1,16 @@
 // Plays the music's blocks (interleaved 16-bit stereo) as they arrive from the
 // page, and tells the page how many frames it has played. On an empty queue it
 // plays silence and counts the frames missed. A test may ask for a copy of
-// every block as played.
+// every block as played (processorOptions.capture).
 class QuarzoMusic extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
     this.blocks = [];
     this.offset = 0;  // frames of blocks[0] already played
     this.played = 0;
     this.missed = 0;
-    this.capture = false;
-    this.port.onmessage = (event) => {
-      if (event.data.block) this.blocks.push(event.data.block);
-      if ('capture' in event.data) this.capture = event.data.capture;
-    };
+    this.capture = Boolean(options.processorOptions && options.processorOptions.capture);
+    this.port.onmessage = (event) => this.blocks.push(event.data.block);
   }
 
   process(inputs, outputs) {
