@@ -6,19 +6,13 @@
 // Without audio or without the file the game runs silently.
 
 #include "modplayer/ModulePlayer.h"
-#include "modplayer/device/WaveDevice.h"
+#include "modplayer/device/SilentWaveDevice.h"
 
 // The page's audio output as the player's device: only its rate matters,
 // since blocks are handed over as they are rendered instead of looping a ring.
-class WebAudioDevice final : public WaveDevice {
+class WebAudioDevice final : public SilentWaveDevice {
 public:
     bool open(int sampleRate, int channels, int bits) override;
-    bool prepare(void*, uint32_t) override { return true; }
-    void write() override {}
-    uint32_t position() override { return 0; }
-    void unprepare() override {}
-    void reset() override {}
-    void close() override {}
 };
 
 class WebMusic {
