@@ -1,0 +1,23 @@
+#pragma once
+
+// The ddraw program's surface table in memory (16-bit pixels, gamma), shown
+// on the page's canvas: each flip and each gamma change puts the picture the
+// player sees on the canvas, at most one picture per display frame.
+
+#include "graphics/soft/SoftSurfaceTable.h"
+
+#include <cstdint>
+#include <vector>
+
+class CanvasSurfaceTable final : public SoftSurfaceTable {
+public:
+    CanvasSurfaceTable() : SoftSurfaceTable(Build::ddraw) {}
+
+    void present() override;
+    void setGamma(int redPercent, int greenPercent, int bluePercent) override;
+
+private:
+    void showOnCanvas();
+
+    std::vector<uint32_t> canvasPixels;  // RGBA bytes
+};

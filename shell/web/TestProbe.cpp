@@ -1,0 +1,45 @@
+// What the browser tests read of the running game, as one line of JSON: the
+// state, the numbers on the HUD, the high-score table's first row, and what a
+// play step costs in the browser.
+
+#include "shell/web/TestProbe.h"
+
+#include "game/Game.h"
+#include "shell/web/BrowserYield.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+namespace {
+
+const Game* probedGame = nullptr;
+long playSteps = 0;
+double playStepMilliseconds = 0;
+
+}  // namespace
+
+void probeGame(const Game& game) { probedGame = &game; }
+
+void runFrameStep(Game& game) {
+    const bool playing = game.state == STATE_PLAY;
+    const long waitsBefore = browserWaits();
+    const double start = emscripten_get_now();
+    game.frameStep();
+    if (!playing || game.state != STATE_PLAY || browserWaits() != waitsBefore) return;
+    playSteps += 1;
+    playStepMilliseconds += emscripten_get_now() - start;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quarzoProbe() {
+    static char text[256];
+    if (!probedGame) return "{}";
+    const Game& game = *probedGame;
+    std::snprintf(text, sizeof text,
+                  "{\"state\":%d,\"titlePage\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"entryRow\":%d,"
+                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f}",
+                  game.state.load(), game.titlePage, game.level, game.score, game.lives.load(), game.entryRow,
+                  game.highScores[0].name, game.highScores[0].score, playSteps,
+                  playSteps ? playStepMilliseconds / playSteps : 0.0);
+    return text;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the game needs from the browser: the held-key table the page's key
+// events keep, waits that yield to the browser, the calendar over visible
+// time, and one line on the page for errors. The level timer belongs to the
+// gdi program and is not used here.
+
+#include "game/GameHost.h"
+
+#include <array>
+
+class WebHost final : public GameHost {
+public:
+    WebHost();
+
+    void setKeyHeld(int virtualKey, bool held);
+    void releaseAllKeys() { held.fill(false); }
+
+    void* window() override { return nullptr; }
+    bool keyHeld(int virtualKey) override;
+    void sleep(int milliseconds) override;
+    void startLevelTimer() override {}
+    void stopLevelTimer() override {}
+    int32_t calendarTime() override;
+    void showError(const char* text) override;
+    bool quitRequested() override { return false; }
+
+private:
+    std::array<bool, 256> held{};
+    int32_t startTime;
+};
+
+// Shows one line of text under the game on the page.
+void showPageMessage(const char* text);

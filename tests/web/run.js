@@ -1,0 +1,252 @@
+// Browser tests of quarzo-web in headless Chromium:
+//   node run.js DIST ASSETS XMRENDER [--screenshot FILE]
+// DIST is the page (build/web/dist), ASSETS the folder with gfx/ and music.xm
+// it was built from, XMRENDER the native xmrender. A whole game as a player
+// has it, then a reload that shows the new high-score row, then the music as
+// the audio path plays it against xmrender's render. Prints what it measures.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('./server');
+const { readBitmap, readWav } = require('./files');
+const { checkPacing } = require('./pacing');
+
+const STATE_PLAY = 1;
+const STATE_TITLE = 2;
+const STATE_PAUSED = 5;
+const PAGE_SCORES = 2;
+const VERSION_LINE_Y = 120;  // the version line is written over the title's last rows
+const NAME = 'tester';
+const MUSIC_SECONDS = 3;
+const LOOKS_PER_SWEEP = 8;  // about half a second from one wall towards the other
+
+const [dist, assets, xmrender] = process.argv.slice(2, 5);
+const screenshotArg = process.argv.indexOf('--screenshot');
+const screenshotFile = screenshotArg > 0 ? process.argv[screenshotArg + 1] : null;
+if (!dist || !assets || !xmrender) {
+  console.error('usage: node run.js DIST ASSETS XMRENDER [--screenshot FILE]');
+  process.exit(2);
+}
+
+const log = (text) => console.log(`web: ${text}`);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, seconds, check) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`no ${what} within ${seconds} s`);
+    await sleep(50);
+  }
+}
+
+const probe = (page) => page.evaluate(() => (globalThis.Module && Module.calledRun ? JSON.parse(UTF8ToString(_quarzoProbe())) : {}));
+
+// The canvas's pixels as RGBA bytes.
+async function canvasPixels(page) {
+  const text = await page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(binary);
+  });
+  return Buffer.from(text, 'base64');
+}
+
+// How a 24-bit colour looks on the 16-bit (5-6-5) screen.
+const through565 = (value, bits) => ((value >> (8 - bits)) << (8 - bits)) | ((value >> (8 - bits)) >> (2 * bits - 8));
+
+// Whether every pixel of a picture but its transparent magenta shows at (x, y),
+// in its first rows only where text is drawn over the rest.
+function showsPicture(pixels, picture, x, y, rows = picture.height) {
+  for (let row = 0; row < rows; ++row) {
+    for (let column = 0; column < picture.width; ++column) {
+      const [r, g, b] = picture.at(column, row);
+      if (r === 255 && g === 0 && b === 255) continue;
+      const at = ((y + row) * 640 + x + column) * 4;
+      if (pixels[at] !== through565(r, 5) || pixels[at + 1] !== through565(g, 6) || pixels[at + 2] !== through565(b, 5)) return false;
+    }
+  }
+  return true;
+}
+
+async function launch(profile) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    defaultViewport: { width: 800, height: 600 },
+    args: [
+      ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+    ],
+  });
+}
+
+async function openPage(browser, address) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => log(`page error: ${error.message}`));
+  page.on('console', (message) => message.type() === 'error' && log(`console: ${message.text()}`));
+  await page.goto(address);
+  return page;
+}
+
+async function tap(page, key, ms = 60) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+}
+
+async function playWholeGame(browser, address) {
+  const title = readBitmap(path.join(assets, 'gfx/title_top.bmp'));
+  const titleBottom = readBitmap(path.join(assets, 'gfx/title_bottom.bmp'));
+  const started = Date.now();
+  const page = await openPage(browser, address);
+  await waitFor('title frame', 60, async () => {
+    if ((await probe(page)).state !== STATE_TITLE) return false;
+    const pixels = await canvasPixels(page);
+    return showsPicture(pixels, title, 0, 0, VERSION_LINE_Y) && showsPicture(pixels, titleBottom, 0, 406);
+  });
+  const firstShown = await page.evaluate(() => Module.quarzoCanvas.firstShownAt);
+  log(`first picture ${Math.round(firstShown)} ms into the page; title pictures checked on the canvas after ${Date.now() - started} ms`);
+  const message = await page.$eval('#message', (element) => element.textContent);
+  if (message) throw new Error(`the page says: ${message}`);
+
+  await page.keyboard.down('Space');
+  await waitFor('level 1', 30, async () => (await probe(page)).state === STATE_PLAY);
+  await page.keyboard.up('Space');
+  log(`level ${(await probe(page)).level} started`);
+
+  // Sweep from wall to wall firing until a block is hit; along the floor,
+  // Down held on every other look keeps the ship low, where it runs into the pile.
+  await page.keyboard.down('Shift');
+  let heading = 'ArrowLeft';
+  let looks = 0;
+  const sweep = async (alongFloor) => {
+    if (looks % LOOKS_PER_SWEEP === 0) {
+      await page.keyboard.up(heading);
+      heading = heading === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
+      await page.keyboard.down(heading);
+    }
+    if (alongFloor) await (looks % 2 === 0 ? page.keyboard.down('ArrowDown') : page.keyboard.up('ArrowDown'));
+    looks += 1;
+  };
+  const scored = await waitFor('score', 90, async () => {
+    await sweep(false);
+    const now = await probe(page);
+    return now.score > 0 && now;
+  });
+  log(`score ${scored.score}`);
+  if (screenshotFile) await page.screenshot({ path: screenshotFile });
+
+  await page.keyboard.up('Shift');
+  await tap(page, 'F8');
+  await waitFor('pause', 10, async () => (await probe(page)).state === STATE_PAUSED);
+  await sleep(500);
+  await tap(page, 'F8');
+  await waitFor('end of the pause', 10, async () => (await probe(page)).state === STATE_PLAY);
+  log('F8 paused and resumed');
+
+  let reported = Date.now();
+  const over = await waitFor('game over', 240, async () => {
+    await sweep(true);
+    const now = await probe(page);
+    if (Date.now() - reported > 30000) (reported = Date.now()), log(`still playing: level ${now.level}, ${now.lives} lives, score ${now.score}`);
+    return now.state !== STATE_PLAY && now.lives === 0 && now;
+  });
+  for (const key of [heading, 'ArrowDown', 'Shift']) await page.keyboard.up(key);
+  log(`game over at level ${over.level} with ${over.score} points; ${over.playSteps} play steps took ${over.playStepMs.toFixed(3)} ms each on average`);
+
+  await waitFor('name entry', 30, async () => (await probe(page)).entryRow === 1);
+  await sleep(3000);  // the new row slides onto the panel before keys count
+  for (const key of NAME) await tap(page, key, 40), await sleep(100);
+  await tap(page, 'Enter');
+  await waitFor('end of the name entry', 10, async () => (await probe(page)).entryRow === 0);
+  const saved = await probe(page);
+  if (saved.firstName.trimEnd() !== NAME || saved.firstScore !== over.score) throw new Error(`first row after the entry: ${JSON.stringify(saved)}`);
+  const missed = await page.evaluate(() => Module.quarzoAudio.state.missed);
+  log(`name saved; ${missed} audio frames missed during the game`);
+  await sleep(1000);  // IndexedDB stores asynchronously
+
+  await page.reload();
+  const reloaded = await waitFor('high-score page after the reload', 90, async () => {
+    const now = await probe(page);
+    return now.state === STATE_TITLE && now.titlePage === PAGE_SCORES && now;
+  });
+  if (reloaded.firstName.trimEnd() !== NAME || reloaded.firstScore !== over.score) throw new Error(`first row after the reload: ${JSON.stringify(reloaded)}`);
+  log(`after the reload the high-score page shows ${reloaded.firstName.trimEnd()} with ${reloaded.firstScore}`);
+  await page.close();
+}
+
+async function checkMusic(browser, address) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.quarzoCaptureMusic = true;
+  });
+  await page.goto(address);
+  await waitFor('audio output', 30, () => page.evaluate(() => !!(Module.quarzoAudio && Module.quarzoAudio.state.worklet)));
+  const rate = await page.evaluate(() => Module.quarzoAudio.open());
+  await tap(page, 'x');  // the first key lets sound start
+  const frames = MUSIC_SECONDS * rate;
+  await waitFor(`${MUSIC_SECONDS} s of music`, 60, () =>
+    page.evaluate((want) => Module.quarzoAudio.state.captured.reduce((sum, block) => sum + block.length / 2, 0) >= want, frames));
+  const played = await page.evaluate((want) => {
+    const samples = [];
+    for (const block of Module.quarzoAudio.state.captured) for (const sample of block) if (samples.length < want * 2) samples.push(sample);
+    return samples;
+  }, frames);
+  const wav = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-web-')), 'music.wav');
+  execFileSync(xmrender, [path.join(assets, 'music.xm'), wav, '--seconds', String(MUSIC_SECONDS), '--rate', String(rate)]);
+  const reference = readWav(wav);
+  if (reference.length < played.length) throw new Error(`xmrender gave ${reference.length / 2} frames, fewer than ${frames}`);
+  const first = played.findIndex((sample, i) => sample !== reference[i]);
+  if (first >= 0) throw new Error(`the music differs from xmrender at frame ${first >> 1} of ${frames} (${played[first]} against ${reference[first]})`);
+  if (!played.some((sample) => sample !== 0)) throw new Error('the music is silent');
+  log(`the first ${MUSIC_SECONDS} s of music at ${rate} Hz equal xmrender's render`);
+  await page.close();
+}
+
+// A browser without audio and without IndexedDB: the page says so in one line and the game runs.
+async function checkWithoutAudioAndStorage(browser, address) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+    Object.defineProperty(window, 'indexedDB', { value: undefined });
+  });
+  await page.goto(address);
+  await waitFor('title without audio and storage', 60, async () => (await probe(page)).state === STATE_TITLE);
+  const message = await page.$eval('#message', (element) => element.textContent);
+  if (!/no audio/i.test(message) || !/storage/i.test(message)) throw new Error(`the page says "${message}"`);
+  log(`without audio and storage the title runs and the page says: ${message}`);
+  await page.close();
+}
+
+(async () => {
+  log(`frame pacing: ${await checkPacing()}`);
+  const server = await serve(dist);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
+  const browser = await launch(profile);
+  let failed = false;
+  try {
+    await playWholeGame(browser, address);
+    await checkMusic(browser, address);
+    await checkWithoutAudioAndStorage(browser, address);
+  } catch (error) {
+    failed = true;
+    log(`FAIL: ${error.message}`);
+    if (process.env.QUARZO_WEB_DEBUG) console.error(error.stack);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  log(failed ? 'failed' : 'passed');
+  process.exit(failed ? 1 : 0);
+})();
