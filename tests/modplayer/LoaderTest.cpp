@@ -135,6 +135,36 @@ TEST(XmLoader, DecodesSampleDataAndLoops) {
     for (int slot = 4; slot < 16; ++slot) EXPECT_EQ(ins.samples[size_t(slot)], &m->emptySample);
 }
 
+// The length is in bytes: a 16-bit sample of odd length leaves its last byte unplayed, and what
+// follows it in the file is read from its right place.
+TEST(XmLoader, ASixteenBitSampleOfOddByteLengthIsReadWhole) {
+    XmSample odd;
+    odd.sixteenBit = true;
+    odd.oddByte = true;
+    odd.pcm = {1000, -1000, 2000};
+    odd.loopBits = 1;
+    odd.loopStart = 1;
+    odd.loopLength = 2;
+    XmSong song = oneNoteSong();
+    song.instruments = {XmInstrument{}, simpleInstrument(toneSample())};
+    song.instruments[0].samples = {odd, toneSample(8)};
+    Harness h;
+    Module* m = h.load(song);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->instrumentCount, 2);
+    const Sample& s16 = *m->instruments[0].samples[0];
+    EXPECT_EQ(s16.length, 3u);
+    EXPECT_EQ(std::vector<int16_t>(s16.data.begin(), s16.data.begin() + 3), (std::vector<int16_t>{1000, -1000, 2000}));
+    const std::vector<int16_t> tone = toneSample(8).pcm;
+    const Sample& next = *m->instruments[0].samples[1];
+    ASSERT_EQ(next.length, 8u);
+    for (size_t i = 0; i < tone.size(); ++i) EXPECT_EQ(next.data[i], int16_t(tone[i] << 8)) << i;
+    const Instrument& later = m->instruments[1];
+    ASSERT_EQ(later.sampleCount, 1);
+    EXPECT_EQ(later.samples[0]->length, 64u);
+    EXPECT_EQ(later.samples[0]->data[5], int16_t(toneSample().pcm[5] << 8));
+}
+
 TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart) {
     XmSong song;
     song.instruments.push_back(simpleInstrument(toneSample(64, 1, 8, 16)));
