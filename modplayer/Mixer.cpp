@@ -3,12 +3,18 @@
 #include "modplayer/PlayState.h"
 
 #include <cmath>
+#include <cstring>
 
 // Positions and steps are 32.32 fixed point. While a voice renders they are held as signed 64-bit
 // numbers, so a position that passes the loop start moving backward stays comparable.
 namespace {
 
 constexpr int PING_PONG_TURNS = 64;
+
+// One output frame, left and right, in the compiler's portable vectors: both sides are added
+// with one operation wherever the target has vector registers.
+using Stereo = double __attribute__((vector_size(16)));
+using StereoFloat = float __attribute__((vector_size(8)));
 
 int64_t positionOf(const Voice& voice) {
     return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac);
@@ -61,48 +67,53 @@ void settleRamp(Voice& voice) {
     voice.currentRight = voice.targetRight * 256;
 }
 
-// Linear interpolation between the sample at the position and the next one.
+// Linear interpolation between the sample at the position and the next one, in integers: the
+// 31-bit fraction times a 17-bit difference fits 48 bits, so the result is exactly the double that
+// interpolating in floating point gives, for one conversion instead of three.
 inline double sampleAt(const int16_t* data, int64_t position) {
     uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
-    double fraction = double(static_cast<uint32_t>(position) >> 1) * (1.0 / 2147483648.0);
-    double here = data[whole];
-    return here + fraction * (data[whole + 1] - here);
+    int64_t fraction = static_cast<uint32_t>(position) >> 1;
+    int64_t here = data[whole];
+    return double(here * 2147483648 + fraction * (data[whole + 1] - here)) * (1.0 / 2147483648.0);
 }
 
-int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, double gainLeft,
-                     double gainRight) {
+// The product is formed in double precision and the sum rounded once to float, as a scalar
+// out = float(out + value * gain) would.
+inline void addFrame(float* out, double value, Stereo gain) {
+    StereoFloat frame;
+    std::memcpy(&frame, out, sizeof frame);
+    frame = __builtin_convertvector(__builtin_convertvector(frame, Stereo) + value * gain, StereoFloat);
+    std::memcpy(out, &frame, sizeof frame);
+}
+
+int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, Stereo gain) {
+    // Silence adds nothing: only the position moves on.
+    if (gain[0] == 0 && gain[1] == 0) return position + frames * step;
     int i = 0;
     for (; i + 1 < frames; i += 2) {
         double first = sampleAt(data, position);
         double second = sampleAt(data, position + step);
-        out[2 * i] = float(out[2 * i] + first * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + first * gainRight);
-        out[2 * i + 2] = float(out[2 * i + 2] + second * gainLeft);
-        out[2 * i + 3] = float(out[2 * i + 3] + second * gainRight);
+        addFrame(out + 2 * i, first, gain);
+        addFrame(out + 2 * i + 2, second, gain);
         position += 2 * step;
     }
     if (i < frames) {
-        double value = sampleAt(data, position);
-        out[2 * i] = float(out[2 * i] + value * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + value * gainRight);
+        addFrame(out + 2 * i, sampleAt(data, position), gain);
         position += step;
     }
     return position;
 }
 
 int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, int64_t position, int64_t step) {
-    float gainLeft = float(voice.currentLeft) / 256.0f / 255.0f;
-    float gainRight = float(voice.currentRight) / 256.0f / 255.0f;
+    StereoFloat gain = {float(voice.currentLeft) / 256.0f / 255.0f, float(voice.currentRight) / 256.0f / 255.0f};
+    const StereoFloat gainStep = {voice.rampStepLeft, voice.rampStepRight};
     for (int i = 0; i < frames; ++i) {
-        double value = sampleAt(data, position);
-        out[2 * i] = float(out[2 * i] + value * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + value * gainRight);
-        gainLeft += voice.rampStepLeft;
-        gainRight += voice.rampStepRight;
+        addFrame(out + 2 * i, sampleAt(data, position), __builtin_convertvector(gain, Stereo));
+        gain += gainStep;
         position += step;
     }
-    voice.currentLeft = int(std::lround(double(gainLeft) * 255.0 * 256.0));
-    voice.currentRight = int(std::lround(double(gainRight) * 255.0 * 256.0));
+    voice.currentLeft = int(std::lround(double(gain[0]) * 255.0 * 256.0));
+    voice.currentRight = int(std::lround(double(gain[1]) * 255.0 * 256.0));
     return position;
 }
 
@@ -157,8 +168,8 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount) 
         int64_t signedStep = voice.direction == VOICE_BACKWARD ? -step : step;
         float* span = out + 2 * done;
         position = ramp ? renderRamp(voice, span, frames, data, position, signedStep)
-                        : renderSteady(span, frames, data, position, signedStep, voice.targetLeft / 255.0,
-                                       voice.targetRight / 255.0);
+                        : renderSteady(span, frames, data, position, signedStep,
+                                       Stereo{voice.targetLeft / 255.0, voice.targetRight / 255.0});
         done += frames;
         if (ramp) {
             voice.rampFramesLeft -= frames;
