@@ -222,13 +222,12 @@ void mixVoices(PlayState& state, float* out, int frameCount) {
 
 void convertBlock(int16_t* dst, const float* src, int frameCount) {
     if (frameCount < 1 || !dst || !src) return;
+    // Adding and taking away 1.5 * 2^23 rounds a float below 2^22 in magnitude to an integer in the
+    // current rounding mode, as lrint does, without a call: the loop stays free of branches.
+    constexpr float ROUNDER = 12582912.0f;
     for (int i = 0; i < 2 * frameCount; ++i) {
         float value = src[i];
-        if (value >= 32767.0f)
-            dst[i] = 32767;
-        else if (value > -32768.0f)
-            dst[i] = int16_t(std::lrint(value));
-        else
-            dst[i] = -32768;  // also NaN
+        value = value >= 32767.0f ? 32767.0f : value > -32768.0f ? value : -32768.0f;  // NaN too
+        dst[i] = int16_t((value + ROUNDER) - ROUNDER);
     }
 }
