@@ -1,6 +1,7 @@
 #include "tools/xmrender/WavFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -8,6 +9,14 @@ constexpr size_t WRITE_BUFFER_BYTES = size_t(1) << 18;  // fewer, larger writes 
 
 void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+// WAV data is little-endian: such a host writes its samples as they stand.
+bool littleEndianHost() {
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
 }
 
 }  // namespace
@@ -37,6 +46,8 @@ bool WavFile::writeHeader(uint32_t dataBytes) {
 }
 
 bool WavFile::writeFrames(const int16_t* frames, int frameCount) {
+    dataBytes_ += uint32_t(frameCount) * 4;
+    if (littleEndianHost()) return std::fwrite(frames, 4, size_t(frameCount), file_) == size_t(frameCount);
     uint8_t bytes[4096];
     for (int done = 0; done < frameCount;) {
         int part = std::min(frameCount - done, int(sizeof bytes / 4));
@@ -48,7 +59,6 @@ bool WavFile::writeFrames(const int16_t* frames, int frameCount) {
         if (std::fwrite(bytes, 4, size_t(part), file_) != size_t(part)) return false;
         done += part;
     }
-    dataBytes_ += uint32_t(frameCount) * 4;
     return true;
 }
 
