@@ -2,6 +2,7 @@
 
 #include "modplayer/PlayState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -226,8 +227,7 @@ void convertBlock(int16_t* dst, const float* src, int frameCount) {
     // current rounding mode, as lrint does, without a call: the loop stays free of branches.
     constexpr float ROUNDER = 12582912.0f;
     for (int i = 0; i < 2 * frameCount; ++i) {
-        float value = src[i];
-        value = value >= 32767.0f ? 32767.0f : value > -32768.0f ? value : -32768.0f;  // NaN too
-        dst[i] = int16_t((value + ROUNDER) - ROUNDER);
+        float value = std::min(32767.0f, std::max(-32768.0f, src[i]));  // NaN gives -32768
+        dst[i] = int16_t(int32_t((value + ROUNDER) - ROUNDER));
     }
 }
