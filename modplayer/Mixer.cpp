@@ -16,6 +16,7 @@ constexpr int PING_PONG_TURNS = 64;
 // with one operation wherever the target has vector registers.
 using Stereo = double __attribute__((vector_size(16)));
 using StereoFloat = float __attribute__((vector_size(8)));
+using TwoFrames = float __attribute__((vector_size(16)));  // left, right, left, right
 
 int64_t positionOf(const Voice& voice) {
     return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac);
@@ -88,8 +89,6 @@ inline void addFrame(float* out, double value, Stereo gain) {
 }
 
 int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, Stereo gain) {
-    // Silence adds nothing: only the position moves on.
-    if (gain[0] == 0 && gain[1] == 0) return position + frames * step;
     int i = 0;
     for (; i + 1 < frames; i += 2) {
         double first = sampleAt(data, position);
@@ -100,6 +99,36 @@ int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t positi
     }
     if (i < frames) {
         addFrame(out + 2 * i, sampleAt(data, position), gain);
+        position += step;
+    }
+    return position;
+}
+
+// The single-precision path: the same interpolation rounded to float, and products and sums in
+// float, two frames in one vector. It stays within a rounding step of the double-precision path.
+inline float sampleAtSingle(const int16_t* data, int64_t position) {
+    uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
+    int64_t fraction = static_cast<uint32_t>(position) >> 1;
+    int64_t here = data[whole];
+    return float(here * 2147483648 + fraction * (data[whole + 1] - here)) * (1.0f / 2147483648.0f);
+}
+
+int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t position, int64_t step,
+                           TwoFrames gain) {
+    int i = 0;
+    for (; i + 1 < frames; i += 2) {
+        float first = sampleAtSingle(data, position);
+        float second = sampleAtSingle(data, position + step);
+        TwoFrames pair;
+        std::memcpy(&pair, out + 2 * i, sizeof pair);
+        pair += TwoFrames{first, first, second, second} * gain;
+        std::memcpy(out + 2 * i, &pair, sizeof pair);
+        position += 2 * step;
+    }
+    if (i < frames) {
+        float value = sampleAtSingle(data, position);
+        out[2 * i] += value * gain[0];
+        out[2 * i + 1] += value * gain[1];
         position += step;
     }
     return position;
@@ -116,6 +145,15 @@ int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, in
     voice.currentLeft = int(std::lround(double(gain[0]) * 255.0 * 256.0));
     voice.currentRight = int(std::lround(double(gain[1]) * 255.0 * 256.0));
     return position;
+}
+
+int64_t renderSteadySpan(const Voice& voice, const PlayState& state, float* out, int frames, const int16_t* data,
+                         int64_t position, int64_t step) {
+    if (voice.targetLeft == 0 && voice.targetRight == 0) return position + frames * step;  // silence: nothing to add
+    double left = voice.targetLeft / 255.0, right = voice.targetRight / 255.0;
+    if (state.plainMix) return renderSteady(out, frames, data, position, step, Stereo{left, right});
+    return renderSteadySingle(out, frames, data, position, step,
+                              TwoFrames{float(left), float(right), float(left), float(right)});
 }
 
 // Ping-pong: mirror the position at the loop ends until it lies inside the loop.
@@ -169,8 +207,7 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount) 
         int64_t signedStep = voice.direction == VOICE_BACKWARD ? -step : step;
         float* span = out + 2 * done;
         position = ramp ? renderRamp(voice, span, frames, data, position, signedStep)
-                        : renderSteady(span, frames, data, position, signedStep,
-                                       Stereo{voice.targetLeft / 255.0, voice.targetRight / 255.0});
+                        : renderSteadySpan(voice, state, span, frames, data, position, signedStep);
         done += frames;
         if (ramp) {
             voice.rampFramesLeft -= frames;

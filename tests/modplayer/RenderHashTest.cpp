@@ -1,6 +1,7 @@
 // Every corpus module's first minute must keep rendering the 16-bit samples recorded in
-// corpus-renders.txt: one hash per 5 s block. A change of the output that is meant is recorded
-// anew with QUARZO_RECORD_RENDERS=1 set for one run of this test.
+// corpus-renders.txt, one hash per 5 s block: exactly on the mixer's plain (double-precision) path,
+// and within 1 of them on its default single-precision path. A change of the output that is meant
+// is recorded anew with QUARZO_RECORD_RENDERS=1 set for one run of this test.
 #include "modplayer/ModulePlayer.h"
 #include "shell/StdioFiles.h"
 #include "modplayer/device/SilentWaveDevice.h"
@@ -34,11 +35,12 @@ uint64_t hashSamples(const int16_t* samples, size_t count) {
 }
 
 // The first minute as the programs feed their ring, block after block.
-std::vector<int16_t> renderMinute(const std::string& path) {
+std::vector<int16_t> renderMinute(const std::string& path, bool plainMix) {
     SilentWaveDevice device;
     ModulePlayer player(device);
     player.setFileCallbacks(stdioFileCallbacks());
     player.openWaveOut(RATE, 0);
+    player.state().plainMix = plainMix;
     Module* module = player.loadModule(path.c_str());
     if (!module) return {};
     player.cueModule(module);
@@ -84,12 +86,12 @@ std::vector<fs::path> corpus() {
     return paths;
 }
 
-TEST(CorpusRenders, FirstMinuteMatchesTheRecordedSamples) {
+TEST(CorpusRenders, PlainPathRendersTheRecordedSamples) {
     if (std::getenv("QUARZO_RECORD_RENDERS")) {
         std::ofstream file(RENDERS_FILE);
         for (const fs::path& path : corpus()) {
             file << path.filename().string();
-            for (uint64_t hash : blockHashes(renderMinute(path.string()))) file << ' ' << std::hex << hash;
+            for (uint64_t hash : blockHashes(renderMinute(path.string(), true))) file << ' ' << std::hex << hash;
             file << '\n';
         }
         GTEST_SKIP() << "recorded " << RENDERS_FILE;
@@ -97,11 +99,33 @@ TEST(CorpusRenders, FirstMinuteMatchesTheRecordedSamples) {
     std::map<std::string, Hashes> recorded = readRecorded();
     ASSERT_EQ(recorded.size(), corpus().size()) << "record the renders of the corpus first";
     for (const fs::path& path : corpus()) {
-        Hashes hashes = blockHashes(renderMinute(path.string()));
+        Hashes hashes = blockHashes(renderMinute(path.string(), true));
         const Hashes& expected = recorded[path.filename().string()];
         ASSERT_EQ(hashes.size(), expected.size()) << path;
         for (size_t block = 0; block < hashes.size(); ++block)
             EXPECT_EQ(hashes[block], expected[block]) << path.filename() << ", seconds from " << block * BLOCK_SECONDS;
+    }
+}
+
+// A block whose hash differs is compared sample by sample with the plain path's render, which the
+// test above holds to the recorded hashes.
+TEST(CorpusRenders, SinglePrecisionPathStaysWithinOneOfTheRecordedSamples) {
+    std::map<std::string, Hashes> recorded = readRecorded();
+    ASSERT_EQ(recorded.size(), corpus().size()) << "record the renders of the corpus first";
+    for (const fs::path& path : corpus()) {
+        std::vector<int16_t> samples = renderMinute(path.string(), false);
+        Hashes hashes = blockHashes(samples);
+        const Hashes& expected = recorded[path.filename().string()];
+        ASSERT_EQ(hashes.size(), expected.size()) << path;
+        std::vector<int16_t> plain;
+        for (size_t block = 0; block < hashes.size(); ++block) {
+            if (hashes[block] == expected[block]) continue;
+            if (plain.empty()) plain = renderMinute(path.string(), true);
+            size_t first = block * BLOCK_SECONDS * RATE * 2, end = first + size_t(BLOCK_SECONDS) * RATE * 2;
+            int worst = 0;
+            for (size_t i = first; i < end; ++i) worst = std::max(worst, std::abs(samples[i] - plain[i]));
+            EXPECT_LE(worst, 1) << path.filename() << ", seconds from " << block * BLOCK_SECONDS;
+        }
     }
 }
 
