@@ -69,14 +69,20 @@ void settleRamp(Voice& voice) {
     voice.currentRight = voice.targetRight * 256;
 }
 
-// Linear interpolation between the sample at the position and the next one, in integers: the
-// 31-bit fraction times a 17-bit difference fits 48 bits, so the result is exactly the double that
-// interpolating in floating point gives, for one conversion instead of three.
-inline double sampleAt(const int16_t* data, int64_t position) {
+constexpr int64_t INTERPOLATION_ONE = int64_t(1) << 31;
+
+// Linear interpolation between the sample at the position and the next one, in units of 2^-31,
+// in integers: the 31-bit fraction times a 17-bit difference fits 48 bits, so the double of it is
+// exactly what interpolating in floating point gives, for one conversion instead of three.
+inline int64_t interpolated(const int16_t* data, int64_t position) {
     uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
     int64_t fraction = static_cast<uint32_t>(position) >> 1;
     int64_t here = data[whole];
-    return double(here * 2147483648 + fraction * (data[whole + 1] - here)) * (1.0 / 2147483648.0);
+    return here * INTERPOLATION_ONE + fraction * (data[whole + 1] - here);
+}
+
+inline double sampleAt(const int16_t* data, int64_t position) {
+    return double(interpolated(data, position)) * (1.0 / INTERPOLATION_ONE);
 }
 
 // The product is formed in double precision and the sum rounded once to float, as a scalar
@@ -107,10 +113,7 @@ int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t positi
 // The single-precision path: the same interpolation rounded to float, and products and sums in
 // float, two frames in one vector. It stays within a rounding step of the double-precision path.
 inline float sampleAtSingle(const int16_t* data, int64_t position) {
-    uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
-    int64_t fraction = static_cast<uint32_t>(position) >> 1;
-    int64_t here = data[whole];
-    return float(here * 2147483648 + fraction * (data[whole + 1] - here)) * (1.0f / 2147483648.0f);
+    return float(interpolated(data, position)) * (1.0f / INTERPOLATION_ONE);
 }
 
 int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t position, int64_t step,
