@@ -158,11 +158,11 @@ TEST(XmLoader, ASixteenBitSampleOfOddByteLengthIsReadWhole) {
     const std::vector<int16_t> tone = toneSample(8).pcm;
     const Sample& next = *m->instruments[0].samples[1];
     ASSERT_EQ(next.length, 8u);
-    for (size_t i = 0; i < tone.size(); ++i) EXPECT_EQ(next.data[i], int16_t(tone[i] << 8)) << i;
+    for (size_t i = 0; i < tone.size(); ++i) EXPECT_EQ(next.data[i], int16_t(tone[i] * 256)) << i;
     const Instrument& later = m->instruments[1];
     ASSERT_EQ(later.sampleCount, 1);
     EXPECT_EQ(later.samples[0]->length, 64u);
-    EXPECT_EQ(later.samples[0]->data[5], int16_t(toneSample().pcm[5] << 8));
+    EXPECT_EQ(later.samples[0]->data[5], int16_t(toneSample().pcm[5] * 256));
 }
 
 TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart) {
