@@ -2,13 +2,21 @@
 
 #include "modplayer/PlayState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Positions and steps are 32.32 fixed point. While a voice renders they are held as signed 64-bit
 // numbers, so a position that passes the loop start moving backward stays comparable.
 namespace {
 
 constexpr int PING_PONG_TURNS = 64;
+
+// One output frame, left and right, in the compiler's portable vectors: both sides are added
+// with one operation wherever the target has vector registers.
+using Stereo = double __attribute__((vector_size(16)));
+using StereoFloat = float __attribute__((vector_size(8)));
+using TwoFrames = float __attribute__((vector_size(16)));  // left, right, left, right
 
 int64_t positionOf(const Voice& voice) {
     return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac);
@@ -61,49 +69,94 @@ void settleRamp(Voice& voice) {
     voice.currentRight = voice.targetRight * 256;
 }
 
-// Linear interpolation between the sample at the position and the next one.
-inline double sampleAt(const int16_t* data, int64_t position) {
+constexpr int64_t INTERPOLATION_ONE = int64_t(1) << 31;
+
+// Linear interpolation between the sample at the position and the next one, in units of 2^-31,
+// in integers: the 31-bit fraction times a 17-bit difference fits 48 bits, so the double of it is
+// exactly what interpolating in floating point gives, for one conversion instead of three.
+inline int64_t interpolated(const int16_t* data, int64_t position) {
     uint32_t whole = static_cast<uint32_t>(uint64_t(position) >> 32);
-    double fraction = double(static_cast<uint32_t>(position) >> 1) * (1.0 / 2147483648.0);
-    double here = data[whole];
-    return here + fraction * (data[whole + 1] - here);
+    int64_t fraction = static_cast<uint32_t>(position) >> 1;
+    int64_t here = data[whole];
+    return here * INTERPOLATION_ONE + fraction * (data[whole + 1] - here);
 }
 
-int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, double gainLeft,
-                     double gainRight) {
+inline double sampleAt(const int16_t* data, int64_t position) {
+    return double(interpolated(data, position)) * (1.0 / INTERPOLATION_ONE);
+}
+
+// The product is formed in double precision and the sum rounded once to float, as a scalar
+// out = float(out + value * gain) would.
+inline void addFrame(float* out, double value, Stereo gain) {
+    StereoFloat frame;
+    std::memcpy(&frame, out, sizeof frame);
+    frame = __builtin_convertvector(__builtin_convertvector(frame, Stereo) + value * gain, StereoFloat);
+    std::memcpy(out, &frame, sizeof frame);
+}
+
+int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t position, int64_t step, Stereo gain) {
     int i = 0;
     for (; i + 1 < frames; i += 2) {
         double first = sampleAt(data, position);
         double second = sampleAt(data, position + step);
-        out[2 * i] = float(out[2 * i] + first * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + first * gainRight);
-        out[2 * i + 2] = float(out[2 * i + 2] + second * gainLeft);
-        out[2 * i + 3] = float(out[2 * i + 3] + second * gainRight);
+        addFrame(out + 2 * i, first, gain);
+        addFrame(out + 2 * i + 2, second, gain);
         position += 2 * step;
     }
     if (i < frames) {
-        double value = sampleAt(data, position);
-        out[2 * i] = float(out[2 * i] + value * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + value * gainRight);
+        addFrame(out + 2 * i, sampleAt(data, position), gain);
+        position += step;
+    }
+    return position;
+}
+
+// The single-precision path: the same interpolation rounded to float, and products and sums in
+// float, two frames in one vector. It stays within a rounding step of the double-precision path.
+inline float sampleAtSingle(const int16_t* data, int64_t position) {
+    return float(interpolated(data, position)) * (1.0f / INTERPOLATION_ONE);
+}
+
+int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t position, int64_t step,
+                           TwoFrames gain) {
+    int i = 0;
+    for (; i + 1 < frames; i += 2) {
+        float first = sampleAtSingle(data, position);
+        float second = sampleAtSingle(data, position + step);
+        TwoFrames pair;
+        std::memcpy(&pair, out + 2 * i, sizeof pair);
+        pair += TwoFrames{first, first, second, second} * gain;
+        std::memcpy(out + 2 * i, &pair, sizeof pair);
+        position += 2 * step;
+    }
+    if (i < frames) {
+        float value = sampleAtSingle(data, position);
+        out[2 * i] += value * gain[0];
+        out[2 * i + 1] += value * gain[1];
         position += step;
     }
     return position;
 }
 
 int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, int64_t position, int64_t step) {
-    float gainLeft = float(voice.currentLeft) / 256.0f / 255.0f;
-    float gainRight = float(voice.currentRight) / 256.0f / 255.0f;
+    StereoFloat gain = {float(voice.currentLeft) / 256.0f / 255.0f, float(voice.currentRight) / 256.0f / 255.0f};
+    const StereoFloat gainStep = {voice.rampStepLeft, voice.rampStepRight};
     for (int i = 0; i < frames; ++i) {
-        double value = sampleAt(data, position);
-        out[2 * i] = float(out[2 * i] + value * gainLeft);
-        out[2 * i + 1] = float(out[2 * i + 1] + value * gainRight);
-        gainLeft += voice.rampStepLeft;
-        gainRight += voice.rampStepRight;
+        addFrame(out + 2 * i, sampleAt(data, position), __builtin_convertvector(gain, Stereo));
+        gain += gainStep;
         position += step;
     }
-    voice.currentLeft = int(std::lround(double(gainLeft) * 255.0 * 256.0));
-    voice.currentRight = int(std::lround(double(gainRight) * 255.0 * 256.0));
+    voice.currentLeft = int(std::lround(double(gain[0]) * 255.0 * 256.0));
+    voice.currentRight = int(std::lround(double(gain[1]) * 255.0 * 256.0));
     return position;
+}
+
+int64_t renderSteadySpan(const Voice& voice, const PlayState& state, float* out, int frames, const int16_t* data,
+                         int64_t position, int64_t step) {
+    if (voice.targetLeft == 0 && voice.targetRight == 0) return position + frames * step;  // silence: nothing to add
+    double left = voice.targetLeft / 255.0, right = voice.targetRight / 255.0;
+    if (state.plainMix) return renderSteady(out, frames, data, position, step, Stereo{left, right});
+    return renderSteadySingle(out, frames, data, position, step,
+                              TwoFrames{float(left), float(right), float(left), float(right)});
 }
 
 // Ping-pong: mirror the position at the loop ends until it lies inside the loop.
@@ -157,8 +210,7 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount) 
         int64_t signedStep = voice.direction == VOICE_BACKWARD ? -step : step;
         float* span = out + 2 * done;
         position = ramp ? renderRamp(voice, span, frames, data, position, signedStep)
-                        : renderSteady(span, frames, data, position, signedStep, voice.targetLeft / 255.0,
-                                       voice.targetRight / 255.0);
+                        : renderSteadySpan(voice, state, span, frames, data, position, signedStep);
         done += frames;
         if (ramp) {
             voice.rampFramesLeft -= frames;
@@ -211,13 +263,11 @@ void mixVoices(PlayState& state, float* out, int frameCount) {
 
 void convertBlock(int16_t* dst, const float* src, int frameCount) {
     if (frameCount < 1 || !dst || !src) return;
+    // Adding and taking away 1.5 * 2^23 rounds a float below 2^22 in magnitude to an integer in the
+    // current rounding mode, as lrint does, without a call: the loop stays free of branches.
+    constexpr float ROUNDER = 12582912.0f;
     for (int i = 0; i < 2 * frameCount; ++i) {
-        float value = src[i];
-        if (value >= 32767.0f)
-            dst[i] = 32767;
-        else if (value > -32768.0f)
-            dst[i] = int16_t(std::lrint(value));
-        else
-            dst[i] = -32768;  // also NaN
+        float value = std::min(32767.0f, std::max(-32768.0f, src[i]));  // NaN gives -32768
+        dst[i] = int16_t(int32_t((value + ROUNDER) - ROUNDER));
     }
 }

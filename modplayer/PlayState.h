@@ -12,6 +12,9 @@ struct PlayState {
     int outputRate = 44100;
     int rampLength = 128;  // RAMP_LEN
     float rampReciprocal = 1.0f / 128;
+    // Steady gains in double precision, as ramps always are: slower, the reference that the default
+    // single-precision path stays within a rounding step of.
+    bool plainMix = false;
     std::array<Channel, MAX_CHANNELS> channels{};
     std::array<Voice, MIX_VOICES> voices{};
 };

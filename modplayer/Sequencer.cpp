@@ -140,6 +140,7 @@ void applyToVoice(Channel& channel, const Sample& sample, const Module& module, 
     if (flags & UPDATE_RESTART) {
         voice.positionInt = voice.positionFrac = 0;
         voice.startOffset = 0;
+        voice.direction = VOICE_FORWARD;
     }
 }
 

@@ -65,7 +65,9 @@ bool WaveOutput::prepareBuffers(Module& module) {
     if (ringQueued_) device_.reset();  // the device still loops the earlier ring
     releaseRing();
     ring_.assign(size_t(ringFrames_) * 2, 0);
-    mixStorage_.reset(new float[size_t(ringFrames_) * 2 + 4]());
+    // One block of floats: each block is mixed and converted before the next, and a buffer this
+    // small stays in the cache (a ring of floats would be 700 KB to clear and walk through).
+    mixStorage_.reset(new float[size_t(blockFrames_) * 2 + 4]());
     uintptr_t address = reinterpret_cast<uintptr_t>(mixStorage_.get());
     mix_ = mixStorage_.get() + ((16 - address % 16) % 16) / sizeof(float);
     writeBlock_ = 0;
@@ -109,19 +111,18 @@ void WaveOutput::fillBlock() {
     if (!module_ || !mix_) return;
     Module& module = *module_;
     int block = writeBlock_;
-    float* mix = mix_ + size_t(block) * size_t(blockFrames_) * 2;
-    std::fill(mix, mix + size_t(blockFrames_) * 2, 0.0f);
+    std::fill(mix_, mix_ + size_t(blockFrames_) * 2, 0.0f);
     for (int done = 0; done < blockFrames_;) {
         if (module.framesLeftInTick == 0) {
             if (module.tickRoutine) module.tickRoutine(module, state_);
             module.framesLeftInTick = std::max(module.framesPerTick, 1);
         }
         int frames = std::min(module.framesLeftInTick, blockFrames_ - done);
-        mixVoices(state_, mix + size_t(done) * 2, frames);
+        mixVoices(state_, mix_ + size_t(done) * 2, frames);
         done += frames;
         module.framesLeftInTick -= frames;
     }
-    convertBlock(ring_.data() + size_t(block) * size_t(blockFrames_) * 2, mix, blockFrames_);
+    convertBlock(ring_.data() + size_t(block) * size_t(blockFrames_) * 2, mix_, blockFrames_);
     writeBlock_ = (block + 1) % blockCount_;
 }
 

@@ -137,8 +137,10 @@ void readInstrumentHeader(Instrument& instrument, Stream& stream) {
                   {&instrument.panningSustain, &instrument.panningLoopStart, &instrument.panningLoopEnd});
 }
 
-void readSampleHeader(Sample& sample, Stream& stream) {
-    sample.length = stream.dword();
+// Returns the length of the sample's data in the file, in bytes.
+uint32_t readSampleHeader(Sample& sample, Stream& stream) {
+    uint32_t byteLength = stream.dword();
+    sample.length = byteLength;
     sample.loopStart = stream.dword();
     sample.loopLength = stream.dword();
     sample.volume = stream.byte();
@@ -167,6 +169,7 @@ void readSampleHeader(Sample& sample, Stream& stream) {
         sample.loopLength = sample.length;
         sample.loopType = 1;
     }
+    return byteLength;
 }
 
 // The sample is as long as the data the file holds; a loop reaching past it is cut at its end,
@@ -202,8 +205,11 @@ void setLoopGuard(Sample& sample) {
         sample.data[sample.loopEnd()] = sample.data[sample.loopEnd() - 1];
 }
 
-void readSampleData(Module& module, Stream& stream, Sample& sample, int instrumentIndex, int slot) {
-    uint64_t byteCount = std::min<uint64_t>(sample.length, MAX_SAMPLE_LENGTH) * sample.bits / 8;
+// Reads all the bytes the header gives: a 16-bit sample of odd byte length leaves its last byte
+// unplayed, but the next sample starts after it.
+void readSampleData(Module& module, Stream& stream, Sample& sample, uint32_t byteLength, int instrumentIndex,
+                    int slot) {
+    uint64_t byteCount = std::min<uint64_t>(byteLength, MAX_SAMPLE_LENGTH * sample.bits / 8);
     std::vector<uint8_t> raw = stream.readUpTo(byteCount);
     fitToData(sample, uint32_t(raw.size() / (sample.bits / 8)));
     if (sample.length == 0) return;
@@ -230,15 +236,15 @@ bool readInstrument(Module& module, Stream& stream, Instrument& instrument, int 
     }
     readInstrumentHeader(instrument, stream);
     stream.seekTo(end);
+    std::array<uint32_t, SAMPLES_PER_INSTRUMENT> byteLengths{};
     for (int slot = 0; slot < sampleCount; ++slot) {
         instrument.ownedSamples[size_t(slot)] = std::make_unique<Sample>();
         instrument.samples[size_t(slot)] = instrument.ownedSamples[size_t(slot)].get();
-        readSampleHeader(*instrument.samples[size_t(slot)], stream);
+        byteLengths[size_t(slot)] = readSampleHeader(*instrument.samples[size_t(slot)], stream);
     }
-    for (int slot = 0; slot < sampleCount; ++slot) {
-        Sample& sample = *instrument.samples[size_t(slot)];
-        if (sample.length > 0) readSampleData(module, stream, sample, index, slot);
-    }
+    // Every sample is fitted, an empty one too: its header may still name a loop far outside it.
+    for (int slot = 0; slot < sampleCount; ++slot)
+        readSampleData(module, stream, *instrument.samples[size_t(slot)], byteLengths[size_t(slot)], index, slot);
     return true;
 }
 

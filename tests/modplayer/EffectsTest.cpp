@@ -169,6 +169,25 @@ TEST(Effects, SampleOffset) {
     EXPECT_EQ(voice.currentLeft, current);
 }
 
+// A restart plays forward from the start, also on a ping-pong voice that was moving backward.
+TEST(Effects, SampleOffsetPastTheEndRestartsAPingPongVoiceForward) {
+    XmSong s = song({note(C4), effect(0x9, 0x10)}, 1);
+    s.instruments[0] = simpleInstrument(toneSample(64, 2, 0, 64));
+    Harness h;
+    h.cue(s);
+    h.tick();
+    std::vector<float> mix(1000);
+    mixVoices(h.player.state(), mix.data(), 500);
+    Voice& voice = *h.channel(0).voice;
+    ASSERT_EQ(voice.direction, VOICE_BACKWARD);
+    h.tick();
+    EXPECT_EQ(voice.direction, VOICE_FORWARD);
+    mixVoices(h.player.state(), mix.data(), 100);  // about 19 samples at C-4
+    EXPECT_EQ(voice.direction, VOICE_FORWARD);
+    EXPECT_GT(voice.positionInt, 15u);
+    EXPECT_LT(voice.positionInt, 25u);
+}
+
 TEST(Effects, JumpsAndBreaks) {
     struct Case {
         const char* name;

@@ -135,6 +135,36 @@ TEST(XmLoader, DecodesSampleDataAndLoops) {
     for (int slot = 4; slot < 16; ++slot) EXPECT_EQ(ins.samples[size_t(slot)], &m->emptySample);
 }
 
+// The length is in bytes: a 16-bit sample of odd length leaves its last byte unplayed, and what
+// follows it in the file is read from its right place.
+TEST(XmLoader, ASixteenBitSampleOfOddByteLengthIsReadWhole) {
+    XmSample odd;
+    odd.sixteenBit = true;
+    odd.oddByte = true;
+    odd.pcm = {1000, -1000, 2000};
+    odd.loopBits = 1;
+    odd.loopStart = 1;
+    odd.loopLength = 2;
+    XmSong song = oneNoteSong();
+    song.instruments = {XmInstrument{}, simpleInstrument(toneSample())};
+    song.instruments[0].samples = {odd, toneSample(8)};
+    Harness h;
+    Module* m = h.load(song);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->instrumentCount, 2);
+    const Sample& s16 = *m->instruments[0].samples[0];
+    EXPECT_EQ(s16.length, 3u);
+    EXPECT_EQ(std::vector<int16_t>(s16.data.begin(), s16.data.begin() + 3), (std::vector<int16_t>{1000, -1000, 2000}));
+    const std::vector<int16_t> tone = toneSample(8).pcm;
+    const Sample& next = *m->instruments[0].samples[1];
+    ASSERT_EQ(next.length, 8u);
+    for (size_t i = 0; i < tone.size(); ++i) EXPECT_EQ(next.data[i], int16_t(tone[i] * 256)) << i;
+    const Instrument& later = m->instruments[1];
+    ASSERT_EQ(later.sampleCount, 1);
+    EXPECT_EQ(later.samples[0]->length, 64u);
+    EXPECT_EQ(later.samples[0]->data[5], int16_t(toneSample().pcm[5] * 256));
+}
+
 TEST(XmLoader, ForwardLoopGuardRepeatsTheLoopStart) {
     XmSong song;
     song.instruments.push_back(simpleInstrument(toneSample(64, 1, 8, 16)));
@@ -278,6 +308,27 @@ TEST(XmLoaderHardening, ClampsSamplesAndLoopsToTheDataTheFileHolds) {
     EXPECT_EQ(looped.loopType, 2);
     EXPECT_EQ(looped.loopStart, 10u);
     EXPECT_EQ(looped.loopLength, 54u);
+}
+
+// An empty sample whose header still names a ping-pong loop near 2^31 samples: the loop must not
+// reach the mixer, where its positions would leave 64-bit range.
+TEST(XmLoaderHardening, AnEmptySampleKeepsNoLoopFromItsHeader) {
+    XmSong song = oneNoteSong();
+    XmSample& sample = song.instruments[0].samples[0];
+    sample.pcm.clear();
+    sample.loopBits = 2;
+    sample.loopStart = 0x7F800000;
+    sample.loopLength = 0x7F808000;
+    Harness h;
+    Module* m = h.load(song);
+    ASSERT_NE(m, nullptr);
+    const Sample& s = *m->instruments[0].samples[0];
+    EXPECT_EQ(s.loopType, 1);
+    EXPECT_EQ(s.loopStart, 0u);
+    EXPECT_EQ(s.loopLength, 0u);
+    h.player.cueModule(m);
+    for (int block = 0; block < 20; ++block) h.player.fillBlock();
+    for (const Voice& voice : h.player.state().voices) EXPECT_EQ(voice.sample, nullptr);
 }
 
 TEST(XmLoaderHardening, AbsurdSampleLengthsAllocateOnlyWhatTheFileHolds) {

@@ -53,8 +53,15 @@ std::vector<int16_t> ramp(int n) {
     return pcm;
 }
 
-TEST(Mixer, ANonLoopingSampleRendersItsFramesThenStops) {
+// Steady gains have two paths, the default single-precision one and the plain double-precision one.
+class MixerPath : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Mixer, MixerPath, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Single"; });
+
+TEST_P(MixerPath, ANonLoopingSampleRendersItsFramesThenStops) {
     MixerBench b(ramp(10), 1, 0, 10);
+    b.state.plainMix = GetParam();
     std::vector<float> out = b.mix(16);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(out[size_t(2 * i)], 100.0f * float(i + 1)) << i;
     for (int i = 10; i < 16; ++i) EXPECT_EQ(out[size_t(2 * i)], 0.0f) << i;
@@ -62,8 +69,9 @@ TEST(Mixer, ANonLoopingSampleRendersItsFramesThenStops) {
     EXPECT_EQ(b.voice.positionInt, 0u);
 }
 
-TEST(Mixer, ConstantGainScalesByTargetOver255) {
+TEST_P(MixerPath, ConstantGainScalesByTargetOver255) {
     MixerBench b(std::vector<int16_t>(64, 1000), 2, 0, 64);
+    b.state.plainMix = GetParam();
     b.settle(255, 0);
     std::vector<float> out = b.mix(4);
     EXPECT_EQ(out[0], 1000.0f);
@@ -74,8 +82,9 @@ TEST(Mixer, ConstantGainScalesByTargetOver255) {
     EXPECT_FLOAT_EQ(out[1], 400.0f);
 }
 
-TEST(Mixer, InterpolatesBetweenNeighbours) {
+TEST_P(MixerPath, InterpolatesBetweenNeighbours) {
     MixerBench b({0, 1000, 0, 0}, 2, 0, 4);
+    b.state.plainMix = GetParam();
     b.place(0, 0x40000000, 0, 0x80000000);  // from 0.25 in steps of 0.5
     std::vector<float> out = b.mix(3);
     EXPECT_FLOAT_EQ(out[0], 250.0f);

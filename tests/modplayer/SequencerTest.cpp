@@ -150,17 +150,25 @@ TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout) {
     EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 600);
 }
 
-TEST(Sequencer, EnvelopesInterpolateLoopAndEnd) {
+// Points that share a tick, or come back to an earlier one, are a step: the envelope goes on to
+// the next point at once and still reaches its sustain, loop and end.
+TEST(Sequencer, EnvelopesInterpolateStepLoopAndEnd) {
     struct Case {
         std::vector<std::pair<uint16_t, uint16_t>> points;
         uint8_t type, loopStart, loopEnd;
         std::vector<int> values;
+        uint8_t sustain = 0;
     };
+    const std::vector<std::pair<uint16_t, uint16_t>> step = {{0, 64}, {2, 0}, {2, 48}, {4, 16}};
     for (const Case& c : {Case{{{0, 64}, {4, 0}}, 1, 0, 0, {64, 48, 32, 16, 0, 0}},
-                          Case{{{0, 64}, {2, 0}, {4, 32}}, 5, 1, 2, {64, 32, 0, 16, 0, 16, 0}}}) {
+                          Case{{{0, 64}, {2, 0}, {4, 32}}, 5, 1, 2, {64, 32, 0, 16, 0, 16, 0}},
+                          Case{step, 1, 0, 0, {64, 32, 48, 32, 16, 16}}, Case{step, 3, 0, 0, {64, 32, 48, 48, 48}, 2},
+                          Case{step, 5, 2, 3, {64, 32, 48, 32, 48, 32, 48}},
+                          Case{{{0, 64}, {2, 0}, {1, 32}}, 1, 0, 0, {64, 32, 32, 32}}}) {
         XmSong song = songWith();
         song.instruments[0].volume.points = c.points;
         song.instruments[0].volume.type = c.type;
+        song.instruments[0].volume.sustain = c.sustain;
         song.instruments[0].volume.loopStart = c.loopStart;
         song.instruments[0].volume.loopEnd = c.loopEnd;
         song.cell(0, 0, 0, note(C4));

@@ -62,6 +62,7 @@ std::vector<uint8_t> sampleBytes(const XmSample& s) {
         else
             w.u8(uint8_t(delta));
     }
+    if (s.oddByte) w.u8(0x7F);
     return w.bytes;
 }
 
@@ -85,7 +86,7 @@ void writeInstrument(Writer& w, const XmInstrument& ins) {
     w.zeros(22);  // reserved up to the header size of 263
     for (const XmSample& s : ins.samples) {
         uint32_t width = s.sixteenBit ? 2 : 1;
-        w.u32(uint32_t(s.pcm.size()) * width);
+        w.u32(uint32_t(s.pcm.size()) * width + (s.oddByte ? 1 : 0));
         w.u32(s.loopStart * width);
         w.u32(s.loopLength * width);
         w.u8(s.volume);

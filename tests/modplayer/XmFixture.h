@@ -14,6 +14,7 @@
 struct XmSample {
     std::vector<int16_t> pcm;  // values to play; 8-bit samples keep the low byte of each
     bool sixteenBit = false;
+    bool oddByte = false;  // one more byte of data, counted in the length (a 16-bit sample of odd size)
     uint32_t loopStart = 0, loopLength = 0;  // in samples
     uint8_t loopBits = 0;                    // 1 forward, 2 ping-pong
     uint8_t volume = 64;

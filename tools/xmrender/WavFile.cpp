@@ -1,11 +1,22 @@
 #include "tools/xmrender/WavFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
+constexpr size_t WRITE_BUFFER_BYTES = size_t(1) << 18;  // fewer, larger writes for minutes of sound
+
 void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+// WAV data is little-endian: such a host writes its samples as they stand.
+bool littleEndianHost() {
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
 }
 
 }  // namespace
@@ -17,6 +28,7 @@ WavFile::~WavFile() {
 bool WavFile::open(const std::string& path, int sampleRate) {
     sampleRate_ = sampleRate;
     file_ = std::fopen(path.c_str(), "wb");
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
     return file_ && writeHeader(0);
 }
 
@@ -34,14 +46,19 @@ bool WavFile::writeHeader(uint32_t dataBytes) {
 }
 
 bool WavFile::writeFrames(const int16_t* frames, int frameCount) {
+    dataBytes_ += uint32_t(frameCount) * 4;
+    if (littleEndianHost()) return std::fwrite(frames, 4, size_t(frameCount), file_) == size_t(frameCount);
     uint8_t bytes[4096];
     for (int done = 0; done < frameCount;) {
         int part = std::min(frameCount - done, int(sizeof bytes / 4));
-        for (int i = 0; i < part * 2; ++i) putLittleEndian(bytes + 2 * i, uint16_t(frames[2 * done + i]), 2);
+        for (int i = 0; i < part * 2; ++i) {
+            auto value = uint16_t(frames[2 * done + i]);
+            bytes[2 * i] = uint8_t(value);
+            bytes[2 * i + 1] = uint8_t(value >> 8);
+        }
         if (std::fwrite(bytes, 4, size_t(part), file_) != size_t(part)) return false;
         done += part;
     }
-    dataBytes_ += uint32_t(frameCount) * 4;
     return true;
 }
 
