@@ -35,7 +35,7 @@ void presentIfOpen() {
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_KEYDOWN: deliverKeyDown(game, wParam); return 0;
+        case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
         case WM_TIMER: game.countdownTick(); return 0;
         case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
         case WM_SETFOCUS:
