@@ -59,6 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         }
         game.frameStep();
     }
+    // Escape during a name entry keeps the new row.
+    game.saveUnfinishedEntry();
 
     if (music.deviceOpen) {
         if (music.module) freeModule(music.module);

@@ -82,5 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     // The game is released at exit: its thread must be gone by then.
     gameThread.join();
+    // Closing the window during a name entry keeps the new row.
+    game.saveUnfinishedEntry();
     return static_cast<int>(message.wParam);
 }

@@ -229,3 +229,45 @@ TEST(NameEntry, EndsUpInTheScoreFileByteForByte) {
     EXPECT_EQ(bytes, expected);
 }
 
+// The program ends during the name entry, or before the finished game's score
+// was offered (the gdi game thread stops after the step that ends the game):
+// the new row is saved with the name as typed so far. Without a new row
+// nothing is written.
+TEST(NameEntry, IsSavedWhenTheProgramEnds) {
+    struct Case {
+        const char* what;
+        int score;
+        int frames;  // before the program ends; row 0 arrives 95 frames after the insertion
+        const char* keys;
+        std::string row;  // the first 32 bytes of score.dat; empty: no file
+    };
+    const Case cases[] = {
+        {"typing", 4321, 110, "k i space", std::string("ki ") + spaces(22) + '\0' + std::string("4321\0\0", 6)},
+        {"right after game over", 4321, 0, "", spaces(25) + '\0' + std::string("4321\0\0", 6)},
+        {"no new row", 0, 110, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixture fx(Build::gdi);
+        fx.start();
+        Game& game = fx.game;
+        game.score = c.score;
+        game.level = 12;
+        game.state = STATE_HISCORE;
+        std::vector<ScriptEvent> script;
+        std::istringstream words(c.keys);
+        for (std::string key; words >> key;)
+            script.push_back({100 + static_cast<int64_t>(script.size()), ScriptEvent::press, keyCodeOf(key)});
+        fx.host.setScript(script);
+        fx.frames(c.frames);
+
+        game.saveUnfinishedEntry();
+        EXPECT_EQ(game.entryRow, 0);
+        std::ifstream file("score.dat", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.substr(0, 32), c.row);
+        if (!c.row.empty()) {
+            EXPECT_EQ(bytes.size(), 340u);
+        }
+    }
+}
