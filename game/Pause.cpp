@@ -28,6 +28,7 @@ void Game::pause() {
         surfaces->present();
     }
     host.sleep(EXIT_SLEEP_MS);
+    frameTimer->restart();                            // the frame goes on from here, as if never paused
     if (isDdraw()) levelClock = host.calendarTime();  // the paused time is not counted
     int paused = STATE_PAUSED;
     state.compare_exchange_strong(paused, resumeState);
