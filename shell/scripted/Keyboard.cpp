@@ -2,8 +2,6 @@
 
 #include "game/Keys.h"
 
-#include <iterator>
-
 namespace {
 
 struct Key {
