@@ -21,3 +21,5 @@ void FrameTimer::update() {
     elapsed = static_cast<float>(static_cast<double>(now - previous) * secondsPerCount);
     previous = now;
 }
+
+void FrameTimer::restart() { now = previous = read(); }

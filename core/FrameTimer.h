@@ -5,13 +5,15 @@
 #include <cstdint>
 
 // Seconds between two successive frames, from the performance counter or,
-// where that is missing, the millisecond clock. No clamping: a frame that
-// slept three seconds reports three seconds.
+// where that is missing, the millisecond clock. No clamping: a slow frame is
+// measured in full. A wait inside a frame step (an announcement, the pause)
+// is no frame: restart() after it makes the next frame measure only itself.
 class FrameTimer {
 public:
     explicit FrameTimer(Clock& clock);
 
     void update();
+    void restart();
     float seconds() const { return elapsed; }
     int64_t counter() const { return now; }
 

@@ -1,6 +1,7 @@
 // Loading and cutting every picture at start, in a fixed order so that the
 // surfaces get the same handles on every run.
 
+#include "game/Font.h"
 #include "game/Game.h"
 
 namespace {
@@ -13,8 +14,6 @@ struct ImageFile {
     bool masked;  // gdi: drawn keyed, so it needs a mask
 };
 
-// The characters of the font's first 46 cells, in reading order.
-constexpr char FONT_CHARACTERS[] = "0123456789abcdefghijklmnopqrstuvwxyz!?., :/)-+";
 constexpr int FONT_COLUMNS = 20;
 constexpr int FONT_ROWS = 3;
 constexpr int GLYPH_WIDTH = 7;

@@ -104,8 +104,9 @@ void Game::frameStep() {
 
 void Game::clearPlayfield() {
     if (isGdi()) host.stopLevelTimer();
+    // A block that landed in this step is still listed; its cell stays landed.
     while (Entity* block = fallingBlocks->head) {
-        setCell(block->column, block->row, CELL_EMPTY);
+        if (cellAt(block->column, block->row) == CELL_FALLING) setCell(block->column, block->row, CELL_EMPTY);
         fallingBlocks->remove(block);
     }
     fallingBlocks->count = 0;

@@ -77,6 +77,8 @@ public:
     void saveScores();
     void insertHighScore();
     void drawScorePage(int mode);
+    // The program ends: a new high score is saved with its name as typed so far.
+    void saveUnfinishedEntry();
 
     // New game and level start.
     void newGame();

@@ -30,5 +30,6 @@ void Game::gameOver() {
     drawBorders();
     showScreen(*this);
     keyPressed = 0;  // a key pressed during play does not count for the name entry
+    frameTimer->restart();
     state = STATE_HISCORE;
 }

@@ -36,3 +36,13 @@ void Game::insertHighScore() {
     titlePage = PAGE_SCORES;
     state = STATE_TITLE;
 }
+
+// A game over whose score was not yet offered to the table (gdi's game thread
+// stops after the frame step that ends the game) is offered first; the name
+// entry then ends as Enter would end it, minus the page's reactions.
+void Game::saveUnfinishedEntry() {
+    if (state == STATE_HISCORE) insertHighScore();
+    if (entryRow <= 0) return;
+    saveScores();
+    entryRow = 0;
+}

@@ -1,6 +1,11 @@
 #pragma once
 
-// Virtual-key codes the game polls or reads from typed keys.
+#include "game/Font.h"
+
+#include <cstring>
+
+// Virtual-key codes the game polls; Backspace's and Enter's are also the
+// characters they type.
 constexpr int KEY_BACKSPACE = 0x08;
 constexpr int KEY_ENTER = 0x0D;
 constexpr int KEY_SHIFT = 0x10;
@@ -12,11 +17,12 @@ constexpr int KEY_RIGHT = 0x27;
 constexpr int KEY_DOWN = 0x28;
 constexpr int KEY_F8 = 0x77;
 
-// A key-down's virtual-key code as the game stores it in lastKey: the low
-// byte lower-cased in the default locale, so only 'A' to 'Z' change.
-// Converted through unsigned char, which gives the same codes for every key
-// without handing tolower a negative value.
-inline char typedKeyCode(unsigned long virtualKey) {
-    const unsigned char code = static_cast<unsigned char>(virtualKey & 0xFF);
-    return static_cast<char>(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
+// A typed character as the game takes it in lastKey, from any shell: a
+// letter lower-cased, a digit, space or a mark of the font as itself,
+// Backspace 8 and Enter 13; 0 for every other character, which types nothing.
+inline char typedCharacter(unsigned long character) {
+    if (character == KEY_BACKSPACE || character == KEY_ENTER) return static_cast<char>(character);
+    if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+    if (character == 0 || character >= 128 || !std::strchr(FONT_CHARACTERS, static_cast<int>(character))) return 0;
+    return static_cast<char>(character);
 }

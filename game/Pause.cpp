@@ -28,6 +28,8 @@ void Game::pause() {
         surfaces->present();
     }
     host.sleep(EXIT_SLEEP_MS);
+    // The frame goes on from here, as if never paused.
+    frameTimer->restart();
     if (isDdraw()) levelClock = host.calendarTime();  // the paused time is not counted
     int paused = STATE_PAUSED;
     state.compare_exchange_strong(paused, resumeState);

@@ -28,9 +28,11 @@ void drainEnergy(Game& game) {
     if (hit && !shipNode(game).blinking && game.energy != 0) game.energy -= game.frameSeconds * game.damageRate;
 }
 
+// Only landed blocks fill the pile: a block still falling through rows 1 and
+// 2, or the cell a shot block left behind, leaves its column open.
 bool pileIsFull(const Game& game) {
     for (int column = 0; column < GRID_COLUMNS; ++column)
-        if (game.cellAt(column, 1) <= 0 || game.cellAt(column, 2) <= 0) return false;
+        if (game.cellAt(column, 1) != CELL_LANDED || game.cellAt(column, 2) != CELL_LANDED) return false;
     return true;
 }
 

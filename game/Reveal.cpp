@@ -25,4 +25,5 @@ void Game::revealSprite(SurfaceHandle surface, double x, double y) {
         restoreTint(*surfaces, previous);
         host.sleep(PASS_SLEEP_MS);
     }
+    frameTimer->restart();  // the passes, and any wait before them, are no frame
 }

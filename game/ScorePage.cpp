@@ -42,8 +42,8 @@ void drawRow(Game& game, int row, int mode) {
     game.surfaces->drawKeyed(game.borderRightNode->surface, 556, 131);
 }
 
-// One typed key into the new row's name, by its virtual-key code: any key the
-// font has a glyph for types that glyph, so Delete types '.'.
+// One typed character into the new row's name: any the font has a glyph for
+// types itself; Backspace blanks the one before the cursor.
 void typeKey(Game& game, char key) {
     char* name = game.highScores[game.entryRow - 1].name;
     if (key == KEY_BACKSPACE) {

@@ -1,10 +1,10 @@
 #include "shell/scripted/ScriptedHost.h"
 
 #include "game/Keys.h"
+#include "shell/scripted/Keyboard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <sstream>
 
 namespace {
@@ -13,17 +13,6 @@ namespace {
 constexpr int32_t CALENDAR_START = 1'000'000'000;
 
 }  // namespace
-
-int keyCodeOf(const std::string& name) {
-    static const std::map<std::string, int> named = {
-        {"space", KEY_SPACE},         {"left", KEY_LEFT},    {"right", KEY_RIGHT}, {"up", KEY_UP},
-        {"down", KEY_DOWN},           {"shift", KEY_SHIFT},  {"f8", KEY_F8},       {"enter", KEY_ENTER},
-        {"backspace", KEY_BACKSPACE}, {"escape", KEY_ESCAPE}};
-    if (auto found = named.find(name); found != named.end()) return found->second;
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return name[0] - 'a' + 'A';
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
-    return 0;
-}
 
 bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
     std::istringstream lines(text);
@@ -89,8 +78,12 @@ void ScriptedHost::deliverKeys(Game& game) {
     const int64_t frame = currentFrame();
     for (; nextTyped < script.size() && script[nextTyped].frame <= frame; ++nextTyped) {
         const ScriptEvent& event = script[nextTyped];
+        if (event.key == KEY_SHIFT && event.type != ScriptEvent::press) typingShifted = event.type == ScriptEvent::down;
         if (event.type == ScriptEvent::up) continue;
-        game.lastKey = typedKeyCode(static_cast<unsigned long>(event.key));
+        // What the Windows programs get as WM_CHAR; keys that type nothing reach no one.
+        const char typed = typedCharacter(characterOf(event.key, typingShifted));
+        if (!typed) continue;
+        game.lastKey = typed;
         game.keyPressed = 1;
     }
 }

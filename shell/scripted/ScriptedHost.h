@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "core/FakeClock.h"
+#include "shell/scripted/Keyboard.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +25,6 @@ struct ScriptEvent {
 // Reads "FRAME down KEY", "FRAME up KEY" and "FRAME press KEY" lines; blank
 // lines and lines starting with '#' are skipped. False with a message on a bad line.
 bool parseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
-// The virtual-key code of a key name (space, left, f8, enter, a-z, 0-9, ...); 0 if unknown.
-int keyCodeOf(const std::string& name);
 
 class ScriptedHost final : public GameHost {
 public:
@@ -35,8 +34,9 @@ public:
     void setScript(std::vector<ScriptEvent> events);
     int64_t currentFrame() const;
 
-    // What the shell does between frame steps: deliver the key-downs due by now
-    // to the game, and the level timer's ticks due by now.
+    // What the shell does between frame steps: deliver the characters typed by
+    // the key-downs due by now (a US layout, Shift as held in the script) to the
+    // game, and the level timer's ticks due by now.
     void deliverKeys(Game& game);
     void deliverTimerTicks(Game& game);
 
@@ -70,6 +70,7 @@ private:
     size_t nextHeld = 0;   // first held-key event not yet applied
     size_t nextTyped = 0;  // first key-down event not yet delivered
     std::set<int> held;
+    bool typingShifted = false;  // Shift as of the last key-down delivered
     bool timerRunning = false;
     double nextTick = 0;
     bool quit = false;

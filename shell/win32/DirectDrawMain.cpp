@@ -1,6 +1,6 @@
 // quarzo-ddraw: the game full screen through DirectDraw. One loop, 60 turns
-// a second, takes at most one message per turn, turns key-downs into game
-// input (Escape ends the program) and runs one frame step every turn.
+// a second, takes at most one message per turn, turns typed characters into
+// game input (Escape ends the program) and runs one frame step every turn.
 
 #include "game/Game.h"
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
@@ -28,9 +28,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_DESTROY: PostQuitMessage(0); return 0;
         case WM_KEYDOWN:
-            deliverKeyDown(game, wParam);
             if (wParam == VK_ESCAPE) host.requestQuit();
             return 0;
+        case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
         default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -58,9 +58,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     PacedLoop loop(frameLog);
     while (!host.quitRequested()) {
         MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_KEYDOWN) {
-            deliverKeyDown(game, message.wParam);
-            if (message.wParam == VK_ESCAPE) host.requestQuit();
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // A key-down's typed character comes as WM_CHAR in a later turn.
+            if (message.message == WM_KEYDOWN) TranslateMessage(&message);
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.requestQuit();
+            if (message.message == WM_CHAR) deliverTypedCharacter(game, message.wParam);
         }
         // After a switch away from the full screen: pictures back before the
         // frame is composed, tried again each frame while the screen is away.
@@ -69,6 +71,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             game.frameStep();
         });
     }
+    // Escape during a name entry keeps the new row.
+    game.saveUnfinishedEntry();
 
     const Music& music = backgroundMusic.music();
     if (music.deviceOpen) {

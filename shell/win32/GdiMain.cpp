@@ -38,7 +38,7 @@ void presentIfOpen() {
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_KEYDOWN: deliverKeyDown(game, wParam); return 0;
+        case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
         case WM_TIMER: game.countdownTick(); return 0;
         case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
         case WM_SETFOCUS:
@@ -88,5 +88,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     // The game is released at exit: its thread must be gone by then.
     gameThread.join();
+    // Closing the window during a name entry keeps the new row.
+    game.saveUnfinishedEntry();
     return static_cast<int>(message.wParam);
 }

@@ -38,7 +38,9 @@ void drawLoadingLine(HWND window) {
     ReleaseDC(window, dc);
 }
 
-void deliverKeyDown(Game& game, WPARAM virtualKey) {
-    game.lastKey = typedKeyCode(virtualKey);
+void deliverTypedCharacter(Game& game, WPARAM character) {
+    const char typed = typedCharacter(character);
+    if (!typed) return;
+    game.lastKey = typed;
     game.keyPressed = 1;
 }

@@ -11,5 +11,6 @@
 // either fails.
 HWND createMainWindow(HINSTANCE instance, int showCommand, WNDPROC windowProc);
 void drawLoadingLine(HWND window);
-// A key-down as the game reads it: lastKey, then keyPressed.
-void deliverKeyDown(Game& game, WPARAM virtualKey);
+// A WM_CHAR's character as the game reads it: lastKey, then keyPressed.
+// Characters that type nothing are not delivered.
+void deliverTypedCharacter(Game& game, WPARAM character);

@@ -203,6 +203,15 @@ TEST(Art, PlacesTheGameWritesOnStayDark) {
     }
 }
 
+// The pages write over the panel from x = 70 on, lines from y = 170 to 361;
+// the left piece of the frame, drawn at (0, 131) over them, must be
+// transparent there, so no text touches the frame.
+TEST(Art, TheFrameLeavesThePagesTextClear) {
+    const Image& left = pictureNamed(pictures(), "border_left");
+    const int x = 70, y = 170 - 131, width = left.width - x, height = 362 - 170;
+    EXPECT_EQ(keyCount(left, x, y, width, height), width * height);
+}
+
 TEST(Art, FilesAreTheSameBytesOnEveryRunAndLoadBack) {
     const fs::path first = freshDirectory("quarzo_art_first"), second = freshDirectory("quarzo_art_second");
     std::string error;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -92,19 +94,33 @@ namespace {
 
 struct EntryCase {
     const char* what;
-    std::vector<int> keys;  // virtual-key codes
+    const char* keys;  // key names as in input scripts, one key-down each; "shift+k" with Shift held
     std::string name;
     int cursor;
 };
 
 class NameEntry : public ::testing::TestWithParam<EntryCase> {};
 
-constexpr int KEY_DELETE = 46, KEY_PAGE_UP = 33, KEY_F1 = 0x70, KEY_SEMICOLON = 0xBA;
+// The key-downs of "a shift+b ..." one frame apart.
+std::vector<ScriptEvent> keyDowns(const char* keys) {
+    std::vector<ScriptEvent> script;
+    std::istringstream words(keys);
+    int64_t frame = 1;
+    for (std::string word; words >> word; ++frame) {
+        const bool shifted = word.rfind("shift+", 0) == 0;
+        const int key = keyCodeOf(shifted ? word.substr(6) : word);
+        EXPECT_NE(key, 0) << word;
+        if (shifted) script.push_back({frame, ScriptEvent::down, KEY_SHIFT});
+        script.push_back({frame, ScriptEvent::press, key});
+        if (shifted) script.push_back({frame, ScriptEvent::up, KEY_SHIFT});
+    }
+    return script;
+}
 
 }  // namespace
 
-// Keys go to row 3, already on the panel, one key-down per frame.
-TEST_P(NameEntry, TypesKeysByVirtualKeyCode) {
+// Keys typed as on a US keyboard go to row 3, already on the panel, one a frame.
+TEST_P(NameEntry, TypesWhatTheKeyShows) {
     const EntryCase c = GetParam();
     GameFixture fx(Build::gdi);
     fx.start();
@@ -115,9 +131,11 @@ TEST_P(NameEntry, TypesKeysByVirtualKeyCode) {
     std::memset(row.name, 0, sizeof row.name);
     std::memset(row.name, 'z', 25);
     row.curX = 165;
-    for (int key : c.keys) {
-        game.lastKey = typedKeyCode(static_cast<unsigned long>(key));
-        game.keyPressed = 1;
+    const std::vector<ScriptEvent> script = keyDowns(c.keys);
+    fx.host.setScript(script);
+    for (int64_t frame = 1; frame <= script.back().frame; ++frame) {
+        fx.clock.advance(fx.step);
+        fx.host.deliverKeys(game);
         game.drawScorePage(1);
         EXPECT_EQ(game.keyPressed, 0);
     }
@@ -127,18 +145,28 @@ TEST_P(NameEntry, TypesKeysByVirtualKeyCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameEntry,
-    ::testing::Values(EntryCase{"letters", {'K', 'I', 'T', 'E'}, "kite" + std::string(21, 'z'), 4},
-                      EntryCase{"backspace at 0", {KEY_BACKSPACE}, " " + std::string(24, 'z'), 0},
-                      EntryCase{"backspace", {'A', 'B', KEY_BACKSPACE}, "a " + std::string(23, 'z'), 1},
-                      EntryCase{"30 letters",
-                                {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
-                                 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'A', 'B', 'C', 'D'},
-                                "abcdefghijklmnopqrstuvwxd",
-                                24},
-                      EntryCase{"other keys",
-                                {KEY_DELETE, KEY_PAGE_UP, KEY_F1, KEY_SEMICOLON, KEY_SPACE, '7'},
-                                ".!p 7" + std::string(20, 'z'),
-                                5}));
+    ::testing::Values(
+        EntryCase{"letters, with and without shift", "k shift+i t e", "kite" + std::string(21, 'z'), 4},
+        EntryCase{"backspace at 0", "backspace", " " + std::string(24, 'z'), 0},
+        EntryCase{"backspace", "a b backspace", "a " + std::string(23, 'z'), 1},
+        EntryCase{"30 letters", "a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d",
+                  "abcdefghijklmnopqrstuvwxd", 24},
+        EntryCase{"keys that type nothing the font has",
+                  "f1 f8 delete pageup escape tab left shift semicolon equal shift+3 shift+period",
+                  std::string(25, 'z'), 0},
+        EntryCase{"the keypad", "kp1 kp0 kpperiod kpplus kpminus kpslash", "10.+-/" + std::string(19, 'z'), 6},
+        EntryCase{"the marks of the main keyboard",
+                  "period comma minus slash shift+slash shift+1 shift+semicolon shift+0 shift+equal space 7",
+                  ".,-/?!:)+ 7" + std::string(14, 'z'), 11}));
+
+// What a WM_CHAR character (or a browser's typed key) puts in lastKey.
+TEST(TypedCharacter, KeepsWhatTheFontCanShow) {
+    const std::pair<unsigned long, char> cases[] = {
+        {'A', 'a'}, {'q', 'q'}, {'5', '5'}, {'.', '.'}, {',', ','}, {'!', '!'}, {'?', '?'}, {':', ':'}, {'/', '/'},
+        {')', ')'}, {'-', '-'}, {'+', '+'}, {' ', ' '}, {'\b', 8},  {'\r', 13}, {'#', 0},   {';', 0},   {'=', 0},
+        {'(', 0},   {0x1B, 0},  {'\t', 0},  {'\n', 0},  {0x7F, 0},  {0xE9, 0},  {0, 0},     {0x141, 0}, {'A' + 256, 0}};
+    for (const auto& [character, typed] : cases) EXPECT_EQ(typedCharacter(character), typed) << character;
+}
 
 TEST(NameEntry, WaitsForTheRowToArrive) {
     GameFixture fx(Build::ddraw);
@@ -199,4 +227,47 @@ TEST(NameEntry, EndsUpInTheScoreFileByteForByte) {
             "0\0",
             34);
     EXPECT_EQ(bytes, expected);
+}
+
+// The program ends during the name entry, or before the finished game's score
+// was offered (the gdi game thread stops after the step that ends the game):
+// the new row is saved with the name as typed so far. Without a new row
+// nothing is written.
+TEST(NameEntry, IsSavedWhenTheProgramEnds) {
+    struct Case {
+        const char* what;
+        int score;
+        int frames;  // before the program ends; row 0 arrives 95 frames after the insertion
+        const char* keys;
+        std::string row;  // the first 32 bytes of score.dat; empty: no file
+    };
+    const Case cases[] = {
+        {"typing", 4321, 110, "k i space", std::string("ki ") + spaces(22) + '\0' + std::string("4321\0\0", 6)},
+        {"right after game over", 4321, 0, "", spaces(25) + '\0' + std::string("4321\0\0", 6)},
+        {"no new row", 0, 110, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixture fx(Build::gdi);
+        fx.start();
+        Game& game = fx.game;
+        game.score = c.score;
+        game.level = 12;
+        game.state = STATE_HISCORE;
+        std::vector<ScriptEvent> script;
+        std::istringstream words(c.keys);
+        for (std::string key; words >> key;)
+            script.push_back({100 + static_cast<int64_t>(script.size()), ScriptEvent::press, keyCodeOf(key)});
+        fx.host.setScript(script);
+        fx.frames(c.frames);
+
+        game.saveUnfinishedEntry();
+        EXPECT_EQ(game.entryRow, 0);
+        std::ifstream file("score.dat", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.substr(0, 32), c.row);
+        if (!c.row.empty()) {
+            EXPECT_EQ(bytes.size(), 340u);
+        }
+    }
 }

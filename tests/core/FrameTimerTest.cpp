@@ -38,3 +38,19 @@ TEST(FrameTimer, ReportsALongFrameUnclamped) {
     timer.update();
     EXPECT_NEAR(timer.seconds(), 3.0f, 1e-6);
 }
+
+// A wait ended by restart() is left out of the next frame, with either clock.
+TEST(FrameTimer, RestartLeavesTheWaitOutOfTheNextFrame) {
+    for (const bool highResolution : {true, false}) {
+        SCOPED_TRACE(highResolution);
+        FakeClock clock(highResolution);
+        FrameTimer timer(clock);
+        timer.update();
+        clock.advance(3.0);
+        timer.restart();
+        EXPECT_EQ(timer.counter(), highResolution ? clock.performanceCounter() : 3000);
+        clock.advance(0.02);
+        timer.update();
+        EXPECT_NEAR(timer.seconds(), 0.02f, 1e-6);
+    }
+}

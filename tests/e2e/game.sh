@@ -3,10 +3,12 @@
 # fresh dist folder: the attract pages go by, Space starts a game, the level
 # announcement and the ship appear, the ship steers and fires until a block
 # is hit, F8 pauses and resumes, the ship flies along the floor into the pile
-# until its lives are gone, the game-over picture shows, a name is typed and
-# Enter pressed; the name is then in score.dat and on the high-score page of
-# the next start. Every step waits for its picture on screen, with a
-# deadline. Screenshots of each step go to SHOTS_DIR/PROGRAM for a person.
+# until its lives are gone, the game-over picture shows, a name is typed (F1
+# and Delete, which type nothing, pressed first) and the entry ends: Enter in
+# quarzo-ddraw, closing the window in quarzo-gdi; the name is then in
+# score.dat and on the high-score page of the next start. Every step waits
+# for its picture on screen, with a deadline. Screenshots of each step go to
+# SHOTS_DIR/PROGRAM for a person.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dist=$1 program=$2
@@ -139,14 +141,20 @@ let_go
 
 wait_for 30 "name entry" shows_text 245 380 "please enter your name"
 wait_for 10 "new first row" shows_text 165 210 "01  "
+xdotool key F1 Delete
 for ((k = 1; k <= ${#name}; k++)); do
   xdotool key "${name:k-1:1}"
   wait_for 5 "letter $k of the name" shows_text 165 210 "01  ${name:0:k}"
 done
 step "name typed" 10-name-entry
-xdotool key Return
-wait_for 10 "end of the name entry" shows_text 255 380 "press space to play"
-log "name entered after ${waited}s"
+if [ "$program" = gdi ]; then
+  # A program ended during the name entry keeps the row as typed.
+  stop_game
+else
+  xdotool key Return
+  wait_for 10 "end of the name entry" shows_text 255 380 "press space to play"
+  log "name entered after ${waited}s"
+fi
 
 file_has "$work/dist/score.dat" 340 || fail "score.dat was not written"
 [ "$(stat -c %s "$work/dist/score.dat")" -eq 340 ] || fail "score.dat is not 340 bytes"
@@ -156,7 +164,7 @@ case "$row" in
   *) fail "score.dat's first row is \"$row\"" ;;
 esac
 [[ "$row" != *"  000000  "* ]] || fail "the game scored nothing"
-stop_game
+[ "$program" = gdi ] || stop_game
 
 log "next start"
 run_windows "$work/dist" "./quarzo-$program.exe"

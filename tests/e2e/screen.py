@@ -29,7 +29,7 @@ FONT_CHARS = "0123456789abcdefghijklmnopqrstuvwxyz!?.,:/)-+"
 FONT_CHARS = FONT_CHARS[:40] + " " + FONT_CHARS[40:]   # space follows the comma
 CELL_W, CELL_H, CELLS_PER_ROW = 7, 11, 20
 ROW_HOME_X = 165
-PANEL_LEFT, PANEL_RIGHT = 80, 556   # between the side borders
+PANEL_LEFT, PANEL_RIGHT = 64, 576   # the opening between the sides of the frame
 
 
 def read_bmp(path):

@@ -133,4 +133,26 @@ TEST_P(EnergyAndLives, EndsTheGameWhenThePileFillsRowsOneAndTwo) {
     EXPECT_EQ(game.lives, 3);
 }
 
+// Only landed blocks fill the pile: blocks still falling through the last open
+// column, or the cells that shot blocks left there, do not end the game.
+TEST_P(EnergyAndLives, GoesOnWhileAColumnIsOpen) {
+    for (int column = 0; column < GRID_COLUMNS - 1; ++column) {
+        game.setCell(column, 1, CELL_LANDED);
+        game.setCell(column, 2, CELL_LANDED);
+    }
+    game.player->velX = 100;  // keeps the steps running
+    fx.addFallingBlock(BLOCK_PLAIN, 19, 16);
+    fx.addFallingBlock(BLOCK_PLAIN, 19, 32);
+    fx.frames(5);
+    EXPECT_EQ(game.state, STATE_PLAY);
+    ASSERT_EQ(game.cellAt(19, 1), CELL_FALLING);
+    ASSERT_EQ(game.cellAt(19, 2), CELL_FALLING);
+
+    game.clearPlayfield();  // as if both were shot, leaving their cells behind
+    game.setCell(19, 1, CELL_FALLING);
+    game.setCell(19, 2, CELL_FALLING);
+    fx.frame();
+    EXPECT_EQ(game.state, STATE_PLAY);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBuilds, EnergyAndLives, ::testing::Values(Build::gdi, Build::ddraw));

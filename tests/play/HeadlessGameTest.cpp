@@ -1,7 +1,7 @@
 // A whole game played by quarzo-headless from an input script, in each build:
 // Space on the title, two levels or more, lost lives, game over and a name in
-// score.dat. The first run finds when the name can be typed; the second replays
-// the same game with the name typed then.
+// score.dat. The first run finds when the name can be typed and ends during the
+// entry; the second replays the same game with the name typed then.
 
 #include "tests/support/TestAssets.h"
 
@@ -176,6 +176,12 @@ TEST_P(HeadlessGame, PlaysFromSpaceToANameInTheScoreFile) {
     const std::vector<TraceFrame> played(first.begin(), untilName);
     const int finalScore = played.back().score;
     EXPECT_GT(finalScore, 0);
+    // The first run ended during the name entry, nothing typed: the row is saved.
+    const std::string unfinished = readFile(dir + "/score.dat");
+    ASSERT_EQ(unfinished.size(), 340u);
+    EXPECT_EQ(unfinished.substr(0, 26), std::string(25, ' ') + '\0');
+    EXPECT_EQ(std::atoi(unfinished.substr(26, 6).c_str()), finalScore);
+    fs::remove(dir + "/score.dat");
 
     // The same game again, with the name typed once the page is up.
     const std::string name = readFile(std::string(PLAY_SCRIPTS_DIR) + "/name.txt");

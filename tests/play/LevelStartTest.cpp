@@ -1,3 +1,4 @@
+#include "game/Blocks.h"
 #include "tests/play/PlayFixture.h"
 
 #include <gtest/gtest.h>
@@ -200,3 +201,22 @@ TEST_P(LevelStart, RespawnKeepsThePileAndTakesTheExtras) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, LevelStart, ::testing::Values(Build::gdi, Build::ddraw));
+
+// The step that brings the new ship also moves the falling blocks: one that
+// comes to rest in it stays landed, painted and in the grid; those still
+// falling go, with their cells.
+TEST_P(LevelStart, RespawnKeepsABlockThatLandedInTheSameStep) {
+    PlayFixture fx(GetParam());
+    fx.startPlaying();
+    Game& game = fx.game;
+    fx.addFallingBlock(BLOCK_PLAIN, 4, 416);  // reaches the floor in this step
+    fx.addFallingBlock(BLOCK_PLAIN, 9, 100);
+    game.player->velX = 100;
+    game.dying = 1;  // the explosion is over: this step brings the new ship
+    fx.frame();
+    ASSERT_EQ(game.dying, 0);
+    EXPECT_EQ(game.cellAt(4, 26), CELL_LANDED);
+    EXPECT_EQ(fx.soft().pixelOf(game.playfieldSurface, 130, 420), fx.colourOf(game.blockImages->head->surface));
+    EXPECT_EQ(game.cellAt(9, 6), CELL_EMPTY);
+    EXPECT_EQ(game.fallingBlocks->count, 0);
+}

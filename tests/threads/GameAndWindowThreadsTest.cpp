@@ -69,7 +69,7 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     for (; turn < maxTurns && framesInPlay < playFrames; ++turn) {
         game.surfaces->present();
         game.countdownTick();
-        game.lastKey = typedKeyCode('A' + turn % 26);
+        game.lastKey = typedCharacter('A' + turn % 26);
         game.keyPressed = 1;
         if (turn % 40 == 0) game.hasFocus = 0;
         if (turn % 40 == 1) game.hasFocus = 1;

@@ -1,5 +1,6 @@
 #include "tools/assetgen/Frame.h"
 
+#include "graphics/SurfaceTable.h"
 #include "tools/assetgen/Canvas.h"
 #include "tools/assetgen/Palette.h"
 
@@ -7,9 +8,12 @@ namespace {
 
 // The frame is drawn once in screen coordinates and cut into its four
 // pieces, so bricks, trim and shadows run on seamlessly across the joints.
+// The side pieces reach into the opening, where they are transparent: the
+// pages write from x = 70, clear of the frame.
 constexpr int FRAME_TOP = 131;
 constexpr int FRAME_BOTTOM = 406;  // first row below the frame
-constexpr int OPENING_LEFT = 80, OPENING_RIGHT = 556, OPENING_TOP = 160, OPENING_BOTTOM = 370;
+constexpr int OPENING_LEFT = 64, OPENING_RIGHT = 576, OPENING_TOP = 160, OPENING_BOTTOM = 370;
+constexpr int LEFT_PIECE_WIDTH = 80, RIGHT_PIECE_X = 556;  // where the game draws the side pieces
 constexpr int TRIM = 4;
 constexpr int BRICK_WIDTH = 32, BRICK_HEIGHT = 12;
 
@@ -82,19 +86,20 @@ Image frameScreen() {
         gem(screen, 38, y, y == 268 ? palette::QUARTZ : palette::CYAN);
         gem(screen, 600, y, y == 268 ? palette::QUARTZ : palette::CYAN);
     }
+    fillRect(screen, OPENING_LEFT, OPENING_TOP, OPENING_RIGHT - OPENING_LEFT, OPENING_BOTTOM - OPENING_TOP, COLOR_KEY);
     return screen;
 }
 
 }  // namespace
 
-Image drawBorderLeft() { return cut(frameScreen(), 0, FRAME_TOP, OPENING_LEFT, FRAME_BOTTOM - FRAME_TOP); }
+Image drawBorderLeft() { return cut(frameScreen(), 0, FRAME_TOP, LEFT_PIECE_WIDTH, FRAME_BOTTOM - FRAME_TOP); }
 Image drawBorderRight() {
-    return cut(frameScreen(), OPENING_RIGHT, FRAME_TOP, 640 - OPENING_RIGHT, FRAME_BOTTOM - FRAME_TOP);
+    return cut(frameScreen(), RIGHT_PIECE_X, FRAME_TOP, 640 - RIGHT_PIECE_X, FRAME_BOTTOM - FRAME_TOP);
 }
 Image drawBorderTop() {
-    return cut(frameScreen(), OPENING_LEFT, FRAME_TOP, OPENING_RIGHT - OPENING_LEFT, OPENING_TOP - FRAME_TOP);
+    return cut(frameScreen(), LEFT_PIECE_WIDTH, FRAME_TOP, RIGHT_PIECE_X - LEFT_PIECE_WIDTH, OPENING_TOP - FRAME_TOP);
 }
 Image drawBorderBottom() {
-    return cut(frameScreen(), OPENING_LEFT, OPENING_BOTTOM, OPENING_RIGHT - OPENING_LEFT,
+    return cut(frameScreen(), LEFT_PIECE_WIDTH, OPENING_BOTTOM, RIGHT_PIECE_X - LEFT_PIECE_WIDTH,
                FRAME_BOTTOM - OPENING_BOTTOM);
 }

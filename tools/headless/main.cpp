@@ -166,5 +166,7 @@ int main(int argc, char** argv) {
         if (options.trace) printTrace(frame, game);
         takeDueShots();
     }
+    // Ending during a name entry keeps the new row, as in the Windows programs.
+    game.saveUnfinishedEntry();
     return 0;
 }
