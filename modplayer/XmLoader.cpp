@@ -235,10 +235,9 @@ bool readInstrument(Module& module, Stream& stream, Instrument& instrument, int 
         instrument.samples[size_t(slot)] = instrument.ownedSamples[size_t(slot)].get();
         readSampleHeader(*instrument.samples[size_t(slot)], stream);
     }
-    for (int slot = 0; slot < sampleCount; ++slot) {
-        Sample& sample = *instrument.samples[size_t(slot)];
-        if (sample.length > 0) readSampleData(module, stream, sample, index, slot);
-    }
+    // Every sample is fitted, an empty one too: its header may still name a loop far outside it.
+    for (int slot = 0; slot < sampleCount; ++slot)
+        readSampleData(module, stream, *instrument.samples[size_t(slot)], index, slot);
     return true;
 }
 

@@ -280,6 +280,27 @@ TEST(XmLoaderHardening, ClampsSamplesAndLoopsToTheDataTheFileHolds) {
     EXPECT_EQ(looped.loopLength, 54u);
 }
 
+// An empty sample whose header still names a ping-pong loop near 2^31 samples: the loop must not
+// reach the mixer, where its positions would leave 64-bit range.
+TEST(XmLoaderHardening, AnEmptySampleKeepsNoLoopFromItsHeader) {
+    XmSong song = oneNoteSong();
+    XmSample& sample = song.instruments[0].samples[0];
+    sample.pcm.clear();
+    sample.loopBits = 2;
+    sample.loopStart = 0x7F800000;
+    sample.loopLength = 0x7F808000;
+    Harness h;
+    Module* m = h.load(song);
+    ASSERT_NE(m, nullptr);
+    const Sample& s = *m->instruments[0].samples[0];
+    EXPECT_EQ(s.loopType, 1);
+    EXPECT_EQ(s.loopStart, 0u);
+    EXPECT_EQ(s.loopLength, 0u);
+    h.player.cueModule(m);
+    for (int block = 0; block < 20; ++block) h.player.fillBlock();
+    for (const Voice& voice : h.player.state().voices) EXPECT_EQ(voice.sample, nullptr);
+}
+
 TEST(XmLoaderHardening, AbsurdSampleLengthsAllocateOnlyWhatTheFileHolds) {
     XmSong song = oneNoteSong();
     std::vector<uint8_t> bytes = buildXm(song);
