@@ -53,7 +53,7 @@ bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
     if (rawHeight == INT32_MIN) return false;
     const bool topDown = rawHeight < 0;
     const int32_t height = topDown ? -rawHeight : rawHeight;
-    if (width < 1 || height < 1 || width > MAX_BITMAP_SIDE || height > MAX_BITMAP_SIDE) return false;
+    if (width < 1 || height < 1 || width > MAX_BITMAP_WIDTH || height > MAX_BITMAP_HEIGHT) return false;
 
     std::array<ColorRef, 256> palette{};
     if (bits == 8) {

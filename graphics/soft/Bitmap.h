@@ -32,8 +32,10 @@ constexpr int redOf(ColorRef c) { return static_cast<int>(c & 0xFF); }
 constexpr int greenOf(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int blueOf(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
 
-// Largest side accepted when reading; anything bigger is not a picture of ours.
-constexpr int MAX_BITMAP_SIDE = 8192;
+// Largest picture accepted when reading: the game's biggest is the 640 x 480 screen, so
+// anything larger is damaged or not ours, and is refused before its pixels are allocated.
+constexpr int MAX_BITMAP_WIDTH = 640;
+constexpr int MAX_BITMAP_HEIGHT = 480;
 
 bool decodeBitmap(const uint8_t* data, size_t size, Image& out);
 bool readBitmap(const std::string& path, Image& out);

@@ -81,6 +81,32 @@ TEST(Bitmap, WritesWhatItReads) {
     EXPECT_EQ(back.pixels, image.pixels);
 }
 
+// Nothing larger than the screen is a picture of the game, whichever way up its rows run.
+TEST(Bitmap, AcceptsPicturesUpToTheScreenSize) {
+    struct Case {
+        int width, height;
+        bool topDown, accepted;
+    };
+    const Case cases[] = {{640, 480, false, true},
+                          {640, 480, true, true},
+                          {641, 1, false, false},
+                          {1, 481, false, false},
+                          {1, 481, true, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = encodeBitmap(Image(c.width, c.height, rgb(9, 8, 7)));
+        if (c.topDown) {
+            const int32_t height = -c.height;
+            std::memcpy(&bytes[22], &height, 4);
+        }
+        Image image;
+        EXPECT_EQ(decodeBitmap(bytes.data(), bytes.size(), image), c.accepted)
+            << c.width << " x " << c.height << (c.topDown ? " top-down" : "");
+        if (c.accepted) {
+            EXPECT_EQ(image.pixels, std::vector<ColorRef>(size_t(c.width) * c.height, rgb(9, 8, 7)));
+        }
+    }
+}
+
 TEST(Bitmap, RefusesDamagedFiles) {
     const std::vector<uint8_t> good = BitmapBytes{}.build(SIX);
     auto damaged = [&](size_t at, std::vector<uint8_t> patch) {
