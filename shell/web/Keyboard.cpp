@@ -60,9 +60,8 @@ int heldKeyCode(const char* keyName) {
 char typedKey(const char* keyName) {
     if (std::strcmp(keyName, "Enter") == 0) return KEY_ENTER;
     if (std::strcmp(keyName, "Backspace") == 0) return KEY_BACKSPACE;
-    const unsigned char first = static_cast<unsigned char>(keyName[0]);
-    if (first < ' ' || first > '~' || keyName[1] != '\0') return 0;  // a named key, or not ASCII
-    return typedKeyCode(first);
+    if (keyName[0] == '\0' || keyName[1] != '\0') return 0;  // a named key, or more than one character
+    return typedCharacter(static_cast<unsigned char>(keyName[0]));
 }
 
 void listenToKeyboard(Game& game, WebHost& host) {
