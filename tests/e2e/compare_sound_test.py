@@ -50,8 +50,10 @@ def main():
         ("the music as it is", silence * 20 + ref, 0),
         ("a dropout of 10 ms", silence * 20 + ref[:at] + silence + ref[at:], 1),
         ("a dropout of 0.3 s", silence * 20 + ref[:at] + silence * 30 + ref[at:], 1),
-        ("dropouts of 10 ms and 0.3 s, allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000] + silence * 30
-         + ref[at + 9000:], 0, "--allow-dropouts"),
+        ("dropouts of 10 ms and 0.3 s within 0.5 s allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000]
+         + silence * 30 + ref[at + 9000:], 0, "--max-dropouts", "0.5"),
+        ("dropouts of 10 ms and 0.3 s over 0.2 s allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000]
+         + silence * 30 + ref[at + 9000:], 1, "--max-dropouts", "0.2"),
         ("a dropout as the device starts", silence * 20 + ref[:RATE // 2] + silence * 10 + ref[RATE // 2:], 0),
         ("a ring block played again two seconds late", silence * 20 + ref[:at] + ref[at - RING:at - RING + BLOCK]
          + ref[at + BLOCK:], 1),
