@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-FrameCounter::FrameCounter(Clock& c) : clock(c) {
-    highResolution = clock.performanceFrequency(frequency) && frequency > 0;
-    if (!highResolution) frequency = 1000;
-    periodStart = read();
-}
-
-int64_t FrameCounter::read() {
-    return highResolution ? clock.performanceCounter() : static_cast<int64_t>(clock.milliseconds());
-}
+FrameCounter::FrameCounter(Clock& clock) : counts(clock), periodStart(counts.read()) {}
 
 std::string FrameCounter::frameStarted() {
-    const int64_t now = read();
+    const int64_t now = counts.read();
     if (lastStart >= 0) longest = std::max(longest, now - lastStart);
     lastStart = now;
     workStart = now;
 
     const int64_t period = now - periodStart;
+    const int64_t frequency = counts.perSecond();
     if (period < frequency || frames == 0) return "";
     const double toMs = 1000.0 / static_cast<double>(frequency);
     char line[128];
@@ -35,6 +28,6 @@ std::string FrameCounter::frameStarted() {
 }
 
 void FrameCounter::frameEnded() {
-    work += read() - workStart;
+    work += counts.read() - workStart;
     ++frames;
 }

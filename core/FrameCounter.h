@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/ClockCounts.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +19,7 @@ public:
     void frameEnded();
 
 private:
-    int64_t read();
-
-    Clock& clock;
-    int64_t frequency = 1000;
-    bool highResolution = false;
+    ClockCounts counts;
     int64_t periodStart = 0;
     int64_t lastStart = -1;
     int64_t workStart = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/ClockCounts.h"
 
 #include <cstdint>
 
@@ -17,16 +17,13 @@ public:
     // next frame is due already.
     double secondsToNextFrame();
     // The clock's counts per second (1000 with the millisecond clock).
-    int64_t countsPerSecond() const { return frequency; }
+    int64_t countsPerSecond() const { return counts.perSecond(); }
 
 private:
-    int64_t read();
-    int64_t boundary(int64_t frame) const { return start + frame * frequency / framesPerSecond; }
+    int64_t boundary(int64_t frame) const { return start + frame * counts.perSecond() / framesPerSecond; }
 
-    Clock& clock;
+    ClockCounts counts;
     int framesPerSecond;
-    int64_t frequency = 1000;
-    bool highResolution = false;
     int64_t start = 0;
     int64_t frame = 0;  // the frame now running, counted from start
 };
