@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Positions and steps are 32.32 fixed point. While a voice renders they are held as signed 64-bit
 // numbers, so a position that passes the loop start moving backward stays comparable.
 namespace {
@@ -263,10 +267,22 @@ void mixVoices(PlayState& state, float* out, int frameCount) {
 
 void convertBlock(int16_t* dst, const float* src, int frameCount) {
     if (frameCount < 1 || !dst || !src) return;
+    int count = 2 * frameCount, i = 0;
+#ifdef __SSE2__
+    // Eight values a pass: clamp (maxps keeps its second operand for NaN, which gives -32768 as
+    // below), round in the current rounding mode and pack.
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    for (; i + 7 < count; i += 8) {
+        __m128 first = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(src + i), low), high);
+        __m128 second = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(src + i + 4), low), high);
+        __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(first), _mm_cvtps_epi32(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packed);
+    }
+#endif
     // Adding and taking away 1.5 * 2^23 rounds a float below 2^22 in magnitude to an integer in the
-    // current rounding mode, as lrint does, without a call: the loop stays free of branches.
+    // current rounding mode, as lrint does, without a call.
     constexpr float ROUNDER = 12582912.0f;
-    for (int i = 0; i < 2 * frameCount; ++i) {
+    for (; i < count; ++i) {
         float value = std::min(32767.0f, std::max(-32768.0f, src[i]));  // NaN gives -32768
         dst[i] = int16_t(int32_t((value + ROUNDER) - ROUNDER));
     }

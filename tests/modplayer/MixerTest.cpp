@@ -158,10 +158,14 @@ TEST(Mixer, FadedPartnersRestWhileAChannelsSilentVoiceMoves) {
 }
 
 TEST(Mixer, ConvertBlockRoundsToEvenAndClamps) {
-    const float in[] = {32767.5f, -40000.0f, 2.5f, 3.5f, -2.5f, 0.49f, NAN, 40000.0f};
-    int16_t out[8];
-    convertBlock(out, in, 4);
-    EXPECT_EQ(std::vector<int16_t>(out, out + 8), (std::vector<int16_t>{32767, -32768, 2, 4, -2, 0, -32768, 32767}));
+    // Seven frames: the first eight values take the vector path where there is one, the rest the
+    // scalar loop after it.
+    const float in[] = {32767.5f, -40000.0f, 2.5f,      3.5f, -2.5f, 0.49f, NAN,
+                        40000.0f, 32767.5f,  -40000.0f, 2.5f, 3.5f,  -2.5f, NAN};
+    const std::vector<int16_t> expected = {32767, -32768, 2, 4, -2, 0, -32768, 32767, 32767, -32768, 2, 4, -2, -32768};
+    int16_t out[14];
+    convertBlock(out, in, 7);
+    EXPECT_EQ(std::vector<int16_t>(out, out + 14), expected);
     int16_t untouched = 7;
     convertBlock(&untouched, in, 0);
     EXPECT_EQ(untouched, 7);
