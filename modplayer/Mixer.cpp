@@ -20,7 +20,6 @@ constexpr int PING_PONG_TURNS = 64;
 // with one operation wherever the target has vector registers.
 using Stereo = double __attribute__((vector_size(16)));
 using StereoFloat = float __attribute__((vector_size(8)));
-using TwoFrames = float __attribute__((vector_size(16)));  // left, right, left, right
 
 int64_t positionOf(const Voice& voice) {
     return static_cast<int64_t>((uint64_t(voice.positionInt) << 32) | voice.positionFrac);
@@ -114,25 +113,56 @@ int64_t renderSteady(float* out, int frames, const int16_t* data, int64_t positi
     return position;
 }
 
-// The single-precision path: the same interpolation rounded to float, and products and sums in
-// float, two frames in one vector. It stays within a rounding step of the double-precision path.
-inline float sampleAtSingle(const int16_t* data, int64_t position) {
-    return float(interpolated(data, position)) * (1.0f / INTERPOLATION_ONE);
+// The single-precision path, four frames a pass: the two neighbours of each position come in one
+// 32-bit load, the low 32 bits of the four positions (their fractions) step along in one vector,
+// and the interpolation, the gains and the sums are in float. It stays within a rounding step or
+// two of the double-precision path.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Words = uint32_t __attribute__((vector_size(16)));
+
+constexpr float FRACTION_SCALE = 1.0f / INTERPOLATION_ONE;
+
+// The sample at the position in the low half (on a little-endian host), the next one in the high.
+inline int32_t neighbours(const int16_t* data, int64_t position) {
+    int32_t pair;
+    std::memcpy(&pair, data + (uint64_t(position) >> 32), sizeof pair);
+    return pair;
 }
 
-int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t position, int64_t step,
-                           TwoFrames gain) {
+inline float sampleAtSingle(const int16_t* data, int64_t position) {
+    float here = data[uint64_t(position) >> 32];
+    float next = data[(uint64_t(position) >> 32) + 1];
+    return here + float(static_cast<uint32_t>(position) >> 1) * FRACTION_SCALE * (next - here);
+}
+
+inline void addFour(float* out, Floats values, Floats gain) {
+    Floats first, second;
+    std::memcpy(&first, out, sizeof first);
+    std::memcpy(&second, out + 4, sizeof second);
+    first += __builtin_shufflevector(values, values, 0, 0, 1, 1) * gain;
+    second += __builtin_shufflevector(values, values, 2, 2, 3, 3) * gain;
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + 4, &second, sizeof second);
+}
+
+int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t position, int64_t step, Floats gain) {
+    const auto fractionStep = static_cast<uint32_t>(step);
+    Words fraction = static_cast<uint32_t>(position) + Words{0, 1, 2, 3} * fractionStep;
     int i = 0;
-    for (; i + 1 < frames; i += 2) {
-        float first = sampleAtSingle(data, position);
-        float second = sampleAtSingle(data, position + step);
-        TwoFrames pair;
-        std::memcpy(&pair, out + 2 * i, sizeof pair);
-        pair += TwoFrames{first, first, second, second} * gain;
-        std::memcpy(out + 2 * i, &pair, sizeof pair);
-        position += 2 * step;
+    for (; i + 3 < frames; i += 4) {
+        Ints pairs = {neighbours(data, position), neighbours(data, position + step),
+                      neighbours(data, position + 2 * step), neighbours(data, position + 3 * step)};
+        Ints low = Ints(Words(pairs) << 16) >> 16, high = pairs >> 16;
+        Ints here = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? low : high;
+        Ints next = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? high : low;
+        Floats weight = __builtin_convertvector(Ints(fraction >> 1), Floats) * FRACTION_SCALE;
+        Floats values = __builtin_convertvector(here, Floats) + weight * __builtin_convertvector(next - here, Floats);
+        addFour(out + 2 * i, values, gain);
+        position += 4 * step;
+        fraction += 4 * fractionStep;
     }
-    if (i < frames) {
+    for (; i < frames; ++i) {
         float value = sampleAtSingle(data, position);
         out[2 * i] += value * gain[0];
         out[2 * i + 1] += value * gain[1];
@@ -141,11 +171,13 @@ int64_t renderSteadySingle(float* out, int frames, const int16_t* data, int64_t 
     return position;
 }
 
-int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, int64_t position, int64_t step) {
+// The gains move by their steps after every frame; addFrame adds one frame at the gains reached.
+template <typename AddFrame>
+int64_t renderRamp(Voice& voice, float* out, int frames, int64_t position, int64_t step, AddFrame addFrame) {
     StereoFloat gain = {float(voice.currentLeft) / 256.0f / 255.0f, float(voice.currentRight) / 256.0f / 255.0f};
     const StereoFloat gainStep = {voice.rampStepLeft, voice.rampStepRight};
     for (int i = 0; i < frames; ++i) {
-        addFrame(out + 2 * i, sampleAt(data, position), __builtin_convertvector(gain, Stereo));
+        addFrame(out + 2 * i, position, gain);
         gain += gainStep;
         position += step;
     }
@@ -154,13 +186,27 @@ int64_t renderRamp(Voice& voice, float* out, int frames, const int16_t* data, in
     return position;
 }
 
+int64_t renderRampSpan(Voice& voice, const PlayState& state, float* out, int frames, const int16_t* data,
+                       int64_t position, int64_t step) {
+    if (state.plainMix)
+        return renderRamp(voice, out, frames, position, step, [data](float* frame, int64_t at, StereoFloat gain) {
+            addFrame(frame, sampleAt(data, at), __builtin_convertvector(gain, Stereo));
+        });
+    return renderRamp(voice, out, frames, position, step, [data](float* frame, int64_t at, StereoFloat gain) {
+        StereoFloat sum;
+        std::memcpy(&sum, frame, sizeof sum);
+        sum += sampleAtSingle(data, at) * gain;
+        std::memcpy(frame, &sum, sizeof sum);
+    });
+}
+
 int64_t renderSteadySpan(const Voice& voice, const PlayState& state, float* out, int frames, const int16_t* data,
                          int64_t position, int64_t step) {
     if (voice.targetLeft == 0 && voice.targetRight == 0) return position + frames * step;  // silence: nothing to add
     double left = voice.targetLeft / 255.0, right = voice.targetRight / 255.0;
     if (state.plainMix) return renderSteady(out, frames, data, position, step, Stereo{left, right});
     return renderSteadySingle(out, frames, data, position, step,
-                              TwoFrames{float(left), float(right), float(left), float(right)});
+                              Floats{float(left), float(right), float(left), float(right)});
 }
 
 // Ping-pong: mirror the position at the loop ends until it lies inside the loop.
@@ -213,7 +259,7 @@ void mixVoice(Voice& voice, const PlayState& state, float* out, int frameCount) 
         if (rampCut) frames = voice.rampFramesLeft;
         int64_t signedStep = voice.direction == VOICE_BACKWARD ? -step : step;
         float* span = out + 2 * done;
-        position = ramp ? renderRamp(voice, span, frames, data, position, signedStep)
+        position = ramp ? renderRampSpan(voice, state, span, frames, data, position, signedStep)
                         : renderSteadySpan(voice, state, span, frames, data, position, signedStep);
         done += frames;
         if (ramp) {

@@ -12,8 +12,8 @@ struct PlayState {
     int outputRate = 44100;
     int rampLength = 128;  // RAMP_LEN
     float rampReciprocal = 1.0f / 128;
-    // Steady gains in double precision, as ramps always are: slower, the reference that the default
-    // single-precision path stays within a rounding step of.
+    // Samples interpolated and scaled in double precision: slower, the reference that the default
+    // single-precision path stays within a rounding step or two of.
     bool plainMix = false;
     std::array<Channel, MAX_CHANNELS> channels{};
     std::array<Voice, MIX_VOICES> voices{};

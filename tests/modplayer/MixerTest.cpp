@@ -92,6 +92,37 @@ TEST_P(MixerPath, InterpolatesBetweenNeighbours) {
     EXPECT_FLOAT_EQ(out[4], 750.0f);
 }
 
+// The single-precision path renders four frames a pass and the rest one by one; both parts must
+// follow the plain path, forward and backward, through ramps and loop turns.
+TEST(Mixer, SinglePrecisionPathFollowsThePlainPath) {
+    std::vector<int16_t> noise;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) noise.push_back(int16_t((seed = seed * 1103515245u + 12345u) >> 16));
+    struct Case {
+        uint8_t loopType;
+        uint32_t stepInt, stepFrac;
+        int targetLeft, targetRight;
+    };
+    const Case cases[] = {{2, 1, 0, 255, 255},        {2, 0, 0x12345678, 200, 17}, {4, 0, 0x9E3779B9, 64, 255},
+                          {4, 3, 0x80000001, 255, 0}, {2, 7, 0xFFFFFF7F, 1, 128},  {4, 1, 0x00000007, 127, 127}};
+    for (const Case& c : cases) {
+        std::vector<float> rendered[2];
+        for (bool plain : {false, true}) {
+            MixerBench b(noise, c.loopType, 500, 1999);
+            b.state.plainMix = plain;
+            b.place(700, 0x2468ACE0, c.stepInt, c.stepFrac);
+            b.settle(c.targetLeft / 2, c.targetRight);
+            b.voice.targetLeft = c.targetLeft;  // a ramp on the left first
+            for (int block : {1, 3, 130, 883, 884, 5, 2000}) {
+                std::vector<float> out = b.mix(block);
+                rendered[plain].insert(rendered[plain].end(), out.begin(), out.end());
+            }
+        }
+        for (size_t i = 0; i < rendered[0].size(); ++i)
+            ASSERT_NEAR(rendered[0][i], rendered[1][i], 0.02) << "step " << c.stepInt << ", value " << i;
+    }
+}
+
 TEST(Mixer, AVolumeChangeRampsLinearlyOver128Frames) {
     MixerBench b(std::vector<int16_t>(512, 1000), 2, 0, 512);
     b.settle(0, 0);
