@@ -28,7 +28,9 @@ WavFile::~WavFile() {
 bool WavFile::open(const std::string& path, int sampleRate) {
     sampleRate_ = sampleRate;
     file_ = std::fopen(path.c_str(), "wb");
-    if (file_) std::setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
+    // A buffer of our own: given none, glibc keeps its 4 KiB one and writes a page at a time.
+    buffer_.reset(new char[WRITE_BUFFER_BYTES]);
+    if (file_) std::setvbuf(file_, buffer_.get(), _IOFBF, WRITE_BUFFER_BYTES);
     return file_ && writeHeader(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A 16-bit stereo PCM WAV file written as it grows; the sizes in its header are set by finish().
@@ -19,6 +20,7 @@ public:
 private:
     bool writeHeader(uint32_t dataBytes);
 
+    std::unique_ptr<char[]> buffer_;  // stdio's buffer; it must outlive the stream
     std::FILE* file_ = nullptr;
     int sampleRate_ = 0;
     uint32_t dataBytes_ = 0;
