@@ -42,6 +42,10 @@ struct Channel {
     uint8_t realNote = 0;
     int notePeriod = 0;
     uint8_t lastEffect = 0;
+    // The voice step (32.32) last worked out, and the period and delta it was worked out for.
+    uint64_t step = 0;
+    bool stepKnown = false;
+    int stepPeriod = 0, stepPeriodDelta = 0;
 
     int sampleOffset = 0;
     uint8_t portaDownSpeed = 0, portaUpSpeed = 0;

@@ -62,7 +62,9 @@ int autoVibratoWave(int type, int position) {
 }
 
 void autoVibrato(Channel& channel, const Instrument& instrument) {
-    int amount = autoVibratoWave(instrument.vibratoType, channel.autoVibratoPosition) * instrument.vibratoDepth;
+    int amount = instrument.vibratoDepth  // most instruments have none: spare the sine
+                     ? autoVibratoWave(instrument.vibratoType, channel.autoVibratoPosition) * instrument.vibratoDepth
+                     : 0;
     if (instrument.vibratoSweep != 0) amount = amount * channel.autoVibratoSweep / instrument.vibratoSweep;
     channel.periodDelta += amount >> 6;
     channel.autoVibratoSweep = std::min(channel.autoVibratoSweep + 1, int(instrument.vibratoSweep));
@@ -114,20 +116,33 @@ void applyPanning(const Channel& channel, Voice& voice) {
     setTargets(voice);
 }
 
-// Frequency from the period, kept between 100 Hz and just under 256 samples per output frame.
-void applyFrequency(const Channel& channel, Voice& voice, const Module& module, const PlayState& state) {
+// The voice step for a period, 32.32 fixed point: the frequency is kept between 100 Hz and just
+// under 256 samples per output frame.
+uint64_t stepFor(int period, int periodDelta, const Module& module, const PlayState& state) {
     double frequency;
     if (module.linearFrequencies()) {
-        float exponent = float(4608 - channel.period + channel.periodDelta) * (1.0f / 768.0f);
+        float exponent = float(4608 - period + periodDelta) * (1.0f / 768.0f);
         frequency = std::trunc(8363.0 * std::pow(2.0, double(exponent)));
     } else {
-        frequency = 14317056 / (channel.period + channel.periodDelta);
+        frequency = 14317056 / (period + periodDelta);
     }
     int64_t rate = state.outputRate;
     double highest = double(256 * rate - 1);
     int64_t f = !(frequency >= 100.0) ? 100 : frequency > highest ? int64_t(highest) : int64_t(frequency);
-    voice.stepInt = uint32_t(f / rate);
-    voice.stepFrac = uint32_t(((f % rate) << 32) / rate);
+    return uint64_t(f / rate) << 32 | uint64_t(((f % rate) << 32) / rate);
+}
+
+// The frequency bit comes on every tick and the period seldom changes between ticks: the channel
+// keeps the step it last worked out.
+void applyFrequency(Channel& channel, Voice& voice, const Module& module, const PlayState& state) {
+    if (!channel.stepKnown || channel.period != channel.stepPeriod || channel.periodDelta != channel.stepPeriodDelta) {
+        channel.step = stepFor(channel.period, channel.periodDelta, module, state);
+        channel.stepKnown = true;
+        channel.stepPeriod = channel.period;
+        channel.stepPeriodDelta = channel.periodDelta;
+    }
+    voice.stepInt = uint32_t(channel.step >> 32);
+    voice.stepFrac = uint32_t(channel.step);
 }
 
 void applyToVoice(Channel& channel, const Sample& sample, const Module& module, PlayState& state) {
