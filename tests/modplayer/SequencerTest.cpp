@@ -1,7 +1,9 @@
 #include "modplayer/Sequencer.h"
 #include "tests/modplayer/Harness.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -69,6 +71,30 @@ TEST(Sequencer, CFourPlaysAt8363HzLinearAnd8362HzAmiga) {
         EXPECT_EQ(h.voice(0).stepInt, 0u);
         EXPECT_EQ(h.voice(0).stepFrac, uint32_t((frequency << 32) / 44100));
     }
+}
+
+// Vibrato moves the delta and brings it back, portamento moves the period, a new note moves the
+// channel to the partner voice: on every tick the voice's step is the one its pitch gives.
+TEST(Sequencer, TheStepFollowsEveryChangeOfPitch) {
+    XmSong song = songWith();
+    song.flags = 1;
+    song.cell(0, 0, 0, note(C4, 1, 0, 4, 0x8F));
+    song.cell(0, 1, 0, effect(1, 0x10));
+    song.cell(0, 2, 0, note(C4 + 12));
+    song.cell(0, 3, 0, effect(4, 0x8F));
+    Harness h;
+    h.cue(song);
+    std::set<int> pitches;
+    for (int t = 0; t < 4 * 6; ++t) {
+        h.tick();
+        const Channel& c = h.channel(0);
+        float exponent = float(4608 - c.period + c.periodDelta) * (1.0f / 768.0f);
+        auto frequency = uint64_t(8363.0 * std::pow(2.0, double(exponent)));
+        pitches.insert(c.period - c.periodDelta);
+        EXPECT_EQ(c.voice->stepInt, uint32_t(frequency / 44100)) << "tick " << t;
+        EXPECT_EQ(c.voice->stepFrac, uint32_t(((frequency % 44100) << 32) / 44100)) << "tick " << t;
+    }
+    EXPECT_GE(pitches.size(), 10u);  // the pitch did change, many times
 }
 
 TEST(Sequencer, FullVolumeAndCentrePanningGiveTargets63And63) {
