@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares what the null sink recorded with what xmrender rendered.
 
-compare_sound.py RECORDING.raw REFERENCE.wav SECONDS [--max-dropouts S]
+compare_sound.py RECORDING.raw REFERENCE.wav SECONDS
     The recording (16-bit stereo little-endian at 44100 Hz) must be the
     reference's first SECONDS of music, sample for sample, in order. The
     program's samples pass Wine and the null sink unchanged, so each 20 ms
@@ -15,14 +15,14 @@ compare_sound.py RECORDING.raw REFERENCE.wav SECONDS [--max-dropouts S]
     program: in the first second and a half after the first sound, music may
     be left out and dropouts may happen (Wine's stream drops 0.3 to 1 s as it
     starts, while the program's ring is untouched: every block of it was
-    rendered before the device started). After that every dropout is a fault;
-    with --max-dropouts S they are a fault only once they add up to more than
-    S seconds, and up to 2 % of the windows may then not be found (a sample or
-    two comes out changed where the chain recovers from a dropout).
+    rendered before the device started). After that every dropout is a fault.
 compare_sound.py RECORDING.raw --silent
     The recording must be silence.
 Prints figures (music heard, dropouts). Exit code 0: it matched; 1: a fault;
-2: no fault, but not yet SECONDS of music (record longer).
+2: no fault, but not yet SECONDS of music (record longer); 3: a dropout after
+start-up, and whatever else went wrong after it (the caller may record again:
+a thread of the audio chain starved now and then on a busy machine, where a
+program that takes the CPU itself gives dropouts in every recording).
 """
 import array
 import sys
@@ -35,8 +35,8 @@ PROBE = 256                   # frames looked up in the reference (6 ms)
 SILENCE = 4                   # largest sample value still counted as silence
 SLACK = 8                     # frames: where a dropout's edge falls inside quiet samples
 START_SKIP = 1.5              # seconds after the first sound in which music may be left out (see above)
-MAX_UNMATCHED = 0.02          # share of windows that may not be found: changed samples at dropouts
 GAP = 4                       # silent frames that part two stretches of sound
+DROPOUT = "a dropout"
 
 
 def samples_of_raw(path):
@@ -102,7 +102,7 @@ def find_all(haystack, needle, limit=64):
     return found
 
 
-def follow(recorded, reference, seconds, max_dropouts=0.0):
+def follow(recorded, reference, seconds):
     """Looks up a probe every 20 ms of sound; returns (problems, figures)."""
     rec_bytes, ref_bytes = recorded.tobytes(), reference.tobytes()
     start, ref_start = first_sound(recorded), first_sound(reference)
@@ -112,7 +112,6 @@ def follow(recorded, reference, seconds, max_dropouts=0.0):
     problems = []
     rec_at = ref_at = None        # the last probe: frame in the recording, in the reference
     dropouts = skipped = repeated = probes = unmatched = start_skipped = 0
-    late_dropouts = 0             # frames of dropouts after the start-up allowance
     for first, end in loud_stretches(recorded, start):
         for window in list(range(first, end - PROBE, WINDOW)) + [end - PROBE]:
             probes += 1
@@ -150,9 +149,7 @@ def follow(recorded, reference, seconds, max_dropouts=0.0):
                 lost = max(0, elapsed - moved)
                 dropouts += lost
                 if lost > SLACK and probe_at - start > START_SKIP * RATE:
-                    late_dropouts += lost
-                    if late_dropouts > max_dropouts * RATE:
-                        problems.append(f"{probe_at / RATE:.2f} s: a dropout of {lost / RATE * 1000:.0f} ms")
+                    problems.append(f"{probe_at / RATE:.2f} s: {DROPOUT} of {lost / RATE * 1000:.0f} ms")
             rec_at, ref_at = probe_at, place
             # Past the goal the recording goes on beyond the rendered reference.
             if ref_at >= goal:
@@ -162,7 +159,7 @@ def follow(recorded, reference, seconds, max_dropouts=0.0):
     if ref_at is None or ref_at < goal:
         heard = 0 if ref_at is None else ref_at - ref_start
         problems.append(f"only {heard / RATE:.1f} s of the music recorded")
-    if unmatched > (MAX_UNMATCHED if max_dropouts else 0) * probes:
+    if unmatched:
         problems.append(f"{unmatched} of {probes} windows of sound not found in xmrender's output")
     figures = {"unmatched": unmatched, "probes": probes, "start": start / RATE, "heard": ((ref_at or ref_start) - ref_start) / RATE,
                "span": ((rec_at or start) - start) / RATE, "dropouts": dropouts / RATE,
@@ -176,10 +173,9 @@ def main():
         loudest = max((abs(s) for s in recording), default=0)
         print(f"recorded {len(recording) / 2 / RATE:.1f} s, loudest sample {loudest}")
         return 0 if recording and loudest <= SILENCE else 1
-    if len(sys.argv) not in (4, 6) or sys.argv[4:5] not in ([], ["--max-dropouts"]):
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    problems, figures = follow(samples_of_raw(sys.argv[1]), samples_of_wav(sys.argv[2]), float(sys.argv[3]),
-                               max_dropouts=float(sys.argv[5]) if len(sys.argv) == 6 else 0.0)
+    problems, figures = follow(samples_of_raw(sys.argv[1]), samples_of_wav(sys.argv[2]), float(sys.argv[3]))
     if figures:
         print(f"music starts {figures['start']:.2f} s into the recording; {figures['heard']:.1f} s of xmrender's "
               f"output heard in order, sample for sample, over {figures['span']:.1f} s "
@@ -191,6 +187,8 @@ def main():
         print(problem)
     if not problems:
         return 0
+    if any(DROPOUT in problem for problem in problems):
+        return 3
     return 2 if len(problems) == 1 and problems[0].startswith(("only ", "no sound")) else 1
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The faults compare_sound.py must catch and the dropouts it must let pass,
-on a made-up recording: a reference of tones and noise, and recordings made
-from it with a fault cut in. Runs without Wine; exit code 0 when every case
+"""The faults compare_sound.py must catch and what it must let pass as the
+stream starts, on a made-up recording: a reference of tones and noise, and
+recordings made from it with a fault cut in. Runs without Wine; exit code 0 when every case
 comes out as expected."""
 import array
 import math
@@ -46,14 +46,12 @@ def main():
     silence = [(0, 0)] * 441
     at = 3 * RATE
     cases = [
-        # name, recording, expected exit code, options
+        # name, recording, expected exit code
         ("the music as it is", silence * 20 + ref, 0),
-        ("a dropout of 10 ms", silence * 20 + ref[:at] + silence + ref[at:], 1),
-        ("a dropout of 0.3 s", silence * 20 + ref[:at] + silence * 30 + ref[at:], 1),
-        ("dropouts of 10 ms and 0.3 s within 0.5 s allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000]
-         + silence * 30 + ref[at + 9000:], 0, "--max-dropouts", "0.5"),
-        ("dropouts of 10 ms and 0.3 s over 0.2 s allowed", silence * 20 + ref[:at] + silence + ref[at:at + 9000]
-         + silence * 30 + ref[at + 9000:], 1, "--max-dropouts", "0.2"),
+        ("a dropout of 10 ms", silence * 20 + ref[:at] + silence + ref[at:], 3),
+        ("a dropout of 0.3 s", silence * 20 + ref[:at] + silence * 30 + ref[at:], 3),
+        ("a dropout, then 31 frames left out as the chain catches up", silence * 20 + ref[:at] + silence * 2
+         + ref[at:at + 5000] + ref[at + 5031:], 3),
         ("a dropout as the device starts", silence * 20 + ref[:RATE // 2] + silence * 10 + ref[RATE // 2:], 0),
         ("a ring block played again two seconds late", silence * 20 + ref[:at] + ref[at - RING:at - RING + BLOCK]
          + ref[at + BLOCK:], 1),
@@ -70,10 +68,10 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         write_wav(os.path.join(work, "ref.wav"), ref)
-        for name, recording, expected, *options in cases:
+        for name, recording, expected in cases:
             write_raw(os.path.join(work, "rec.raw"), recording)
             run = subprocess.run([sys.executable, os.path.join(HERE, "compare_sound.py"), os.path.join(work, "rec.raw"),
-                                  os.path.join(work, "ref.wav"), "6", *options], capture_output=True, text=True)
+                                  os.path.join(work, "ref.wav"), "6"], capture_output=True, text=True)
             ok = run.returncode == expected
             failures += not ok
             print(f"{'ok  ' if ok else 'FAIL'} {name}: exit {run.returncode} (expected {expected})")

@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # music.sh DIST XMRENDER.exe gdi|ddraw: what the program plays at the title,
 # recorded from the null sink's monitor, is xmrender's rendering of music.xm
-# sample for sample and in order over the first 20 seconds, without a lost,
-# repeated or changed block once the stream has started and with dropouts
-# within the bound below (compare_sound.py says what it allows as the stream
-# starts); without music.xm the program runs silent.
+# sample for sample and in order over the first 20 seconds, without a
+# dropout or a lost, repeated or changed block once the stream has started
+# (compare_sound.py says what it allows as the stream starts; a recording
+# with a dropout gets one more, see below); without music.xm the program runs
+# silent.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dist=$1 xmrender=$2 program=$3
 seconds=20
 bytes_per_second=$((44100 * 4))
-# Under Wine on a 2-core machine the X server and wineserver still leave
-# Wine's sound thread short of time now and then: dropouts of 1 to 20 ms, at
-# most 0.09 s in 20 s as measured with the frames paced (unpaced, 2 to 4 s).
-# The bound catches a return to that, not the rare short one.
-dropout_bound=(--max-dropouts 0.2)
 
 use_private_prefix
 start_screen "$(screen_for "$program")"
@@ -33,37 +29,57 @@ record() {
   started+=("$recorder")
 }
 
-record "$work/with-music.raw"
-start_game "$dist" "$program"
-wait_for 60 "music stream" music_playing
-# Nothing else runs while the music is recorded: a comparison now and then
-# would take the CPU that Wine's sound thread needs, and cause the very
-# dropouts the check looks for. The stream may start a little late, so the
-# recording then runs a few seconds past the goal.
-wait_for 90 "$((seconds + 4)) s recorded" file_has "$work/with-music.raw" \
-  $(($(stat -c %s "$work/with-music.raw") + bytes_per_second * (seconds + 4)))
-# Should the music have started later still, the recording is looked at every
-# few seconds until it holds the module's first seconds; a fault ends the
-# wait at once.
-music_heard() {
-  local status=0
-  python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" "${dropout_bound[@]}" >"$work/compared" || status=$?
-  [ "$status" -ne 1 ] || fail "the recording is not xmrender's output: $(cat "$work/compared")"
-  [ "$status" -eq 0 ]
+# record_title_music: starts the program and records its title music until
+# the recording holds the module's first seconds; compared holds the figures.
+# Returns compare_sound.py's verdict: 0, 1 (a fault) or 3 (a dropout).
+record_title_music() {
+  record "$work/with-music.raw"
+  start_game "$dist" "$program"
+  wait_for 60 "music stream" music_playing
+  # Nothing else runs while the music is recorded: a comparison now and then
+  # would take the CPU that Wine's sound thread needs, and cause the very
+  # dropouts the check looks for. The stream may start a little late, so the
+  # recording then runs a few seconds past the goal.
+  wait_for 90 "$((seconds + 4)) s recorded" file_has "$work/with-music.raw" \
+    $(($(stat -c %s "$work/with-music.raw") + bytes_per_second * (seconds + 4)))
+  # Should the music have started later still, the recording is looked at
+  # every few seconds until it holds the module's first seconds.
+  local status deadline=$((SECONDS + 90))
+  while :; do
+    status=0
+    python3 "$repo/tests/e2e/compare_sound.py" "$work/with-music.raw" "$work/reference.wav" "$seconds" \
+      >"$work/compared" || status=$?
+    [ "$status" -eq 2 ] || break
+    [ $SECONDS -lt $deadline ] || fail "no ${seconds}s of music within 90s: $(cat "$work/compared")"
+    sleep 4
+  done
+  kill "$recorder"
+  return "$status"
 }
-deadline=$((SECONDS + 90))
-until music_heard; do
-  [ $SECONDS -lt $deadline ] || fail "no ${seconds}s of music within 90s: $(cat "$work/compared")"
-  sleep 4
-done
+
+end_game() {
+  kill "$program_pid"
+  stop_waiting_for "$program_pid"
+  wineserver -w
+  rm -rf "$work/dist"
+}
+
+# A dropout gets one more recording: on a busy machine a thread of Wine's
+# audio chain starves now and then, while a program that takes the CPU
+# itself (as an unpaced loop did) gives dropouts in every recording.
+status=0
+record_title_music || status=$?
+if [ "$status" -eq 3 ]; then
+  log "a dropout, recording once more: $(tr '\n' ' ' <"$work/compared")"
+  end_game
+  status=0
+  record_title_music || status=$?
+fi
+[ "$status" -eq 0 ] || fail "the recording is not xmrender's output: $(cat "$work/compared")"
 log "$(head -n1 "$work/compared")"
-kill "$recorder"
 
 log "without music.xm"
-kill "$program_pid"
-stop_waiting_for "$program_pid"
-wineserver -w
-rm -rf "$work/dist"
+end_game
 cp -r "$dist" "$work/silent-dist"
 rm "$work/silent-dist/music.xm"
 record "$work/silent.raw"
