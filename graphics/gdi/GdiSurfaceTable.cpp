@@ -1,8 +1,10 @@
 #include "graphics/gdi/GdiSurfaceTable.h"
 
 #include "graphics/CollisionRegion.h"
+#include "graphics/soft/Bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -24,6 +26,24 @@ void fillContext(HDC dc, int width, int height, COLORREF color) {
     const RECT rect{0, 0, width, height};
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
+}
+
+// A 32-bit section with the picture's exact colours, top row first.
+HBITMAP sectionOf(const Image& picture) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section) return nullptr;
+    uint32_t* pixel = static_cast<uint32_t*>(bits);
+    for (const ColorRef colour : picture.pixels)
+        *pixel++ = static_cast<uint32_t>(redOf(colour) << 16 | greenOf(colour) << 8 | blueOf(colour));
+    return section;
 }
 
 }  // namespace
@@ -67,36 +87,31 @@ void GdiSurfaceTable::releaseAll() {
     isOpen = 0;
 }
 
+// The back buffer stands in for the screen: it has the screen's format, and
+// taking the screen's own context costs a round trip to the window system
+// for every surface.
 SurfaceHandle GdiSurfaceTable::createSurface(int width, int height, int) {
-    return slots.allocate(width, height, [&](Record& record) {
-        HDC screenDc = GetDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(screenDc, width, height);
-        HDC dc = bitmap ? CreateCompatibleDC(screenDc) : nullptr;
-        ReleaseDC(nullptr, screenDc);
-        if (!dc) {
-            if (bitmap) DeleteObject(bitmap);
-            return false;
-        }
-        SelectObject(dc, bitmap);
-        record.imageDc = dc;
-        return true;
-    });
+    if (!isOpen) return 0;
+    return addSurface(width, height, CreateCompatibleBitmap(backBufferDc, width, height));
 }
 
-SurfaceHandle GdiSurfaceTable::loadBitmap(const char* path, int inVideoMemory) {
-    HANDLE loaded = LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (!loaded) return 0;
-    BITMAP info{};
-    GetObjectA(loaded, sizeof info, &info);
-    const SurfaceHandle handle = createSurface(info.bmWidth, info.bmHeight, inVideoMemory);
-    if (!handle) {
-        DeleteObject(loaded);
-        return 0;
-    }
-    // The section keeps the file's own pixel format and exact colours.
-    HGDIOBJ blank = SelectObject(slots.find(handle)->imageDc, loaded);
-    DeleteObject(blank);
+SurfaceHandle GdiSurfaceTable::addSurface(int width, int height, HBITMAP bitmap) {
+    if (!bitmap) return 0;
+    const SurfaceHandle handle = slots.allocate(width, height, [&](Record& record) {
+        record.imageDc = CreateCompatibleDC(backBufferDc);
+        if (!record.imageDc) return false;
+        SelectObject(record.imageDc, bitmap);
+        return true;
+    });
+    if (!handle) DeleteObject(bitmap);
     return handle;
+}
+
+// Read in one piece and kept with the file's exact colours.
+SurfaceHandle GdiSurfaceTable::loadBitmap(const char* path, int) {
+    Image picture;
+    if (!isOpen || !path || !readBitmap(path, picture)) return 0;
+    return addSurface(picture.width, picture.height, sectionOf(picture));
 }
 
 SurfaceHandle GdiSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,

@@ -60,12 +60,13 @@ TEST_F(GdiSurfaceTableTest, HandlesAreLowestFreeFirstAndStopAt2048) {
     EXPECT_EQ(table.createSurface(1, 1, 1), 1000);
 }
 
-TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOnesFail) {
+TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOrOversizedOnesFail) {
     const SurfaceHandle sprite = keyedSprite();
     EXPECT_EQ(GetPixel(table.imageContext(sprite), 0, 0), RGB(255, 0, 255));
     EXPECT_EQ(GetPixel(table.imageContext(sprite), 3, 1), RED);
     EXPECT_EQ(table.loadBitmap("no such file.bmp", 1), 0);
     EXPECT_EQ(table.loadBitmap(files.writeGarbage("garbage").c_str(), 1), 0);
+    EXPECT_EQ(table.loadBitmap(files.write("wide", solidPicture(641, 1, RED)).c_str(), 1), 0);
 }
 
 TEST_F(GdiSurfaceTableTest, MaskMarksKeyColouredPixelsAndIsMadeOnce) {
