@@ -119,8 +119,7 @@ DirectDrawSurfaceTable::~DirectDrawSurfaceTable() { releaseAll(); }
 
 int DirectDrawSurfaceTable::openDisplay(void* windowHandle, int width, int height, int bitsPerPixel) {
     window = static_cast<HWND>(windowHandle);
-    if (!directDraw &&
-        FAILED(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr))) {
+    if (FAILED(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr))) {
         directDraw = nullptr;
         return 0;
     }

@@ -21,8 +21,6 @@ bool isUsableGammaRamp(const DDGAMMARAMP& ramp);
 class DirectDrawSurfaceTable final : public SurfaceTable {
 public:
     DirectDrawSurfaceTable() = default;
-    // openDisplay then uses this object, made ahead, instead of creating one.
-    explicit DirectDrawSurfaceTable(IDirectDraw7* madeAhead) : directDraw(madeAhead) {}
     ~DirectDrawSurfaceTable() override;
     DirectDrawSurfaceTable(const DirectDrawSurfaceTable&) = delete;
     DirectDrawSurfaceTable& operator=(const DirectDrawSurfaceTable&) = delete;

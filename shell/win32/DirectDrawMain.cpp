@@ -3,7 +3,6 @@
 // game input (Escape ends the program) and runs one frame step every turn.
 
 #include "game/Game.h"
-#include "graphics/ddraw/DirectDrawAhead.h"
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
 #include "modplayer/Player.h"
 #include "shell/win32/FrameLog.h"
@@ -22,13 +21,7 @@ namespace {
 FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
-DirectDrawAhead directDrawAhead;
-Game game(Build::ddraw, host, clock, []() -> SurfaceTable* {
-    IDirectDraw7* directDraw = directDrawAhead.take();
-    SurfaceTable* table = new (std::nothrow) DirectDrawSurfaceTable(directDraw);
-    if (!table && directDraw) directDraw->Release();
-    return table;
-});
+Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::nothrow) DirectDrawSurfaceTable(); });
 
 // The loop never dispatches, so only messages sent to the window get here.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -45,7 +38,6 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    directDrawAhead.start();
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
