@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,21 +30,28 @@ void fillContext(HDC dc, int width, int height, COLORREF color) {
     DeleteObject(brush);
 }
 
-// A 32-bit section with the picture's exact colours, top row first.
-HBITMAP sectionOf(const Image& picture) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+// A section in the file's own format holding the file's own pixel rows, as
+// loading a bitmap file as a section gives: exact colours, no conversion.
+HBITMAP sectionOf(const uint8_t* file, const BitmapLayout& layout) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = layout.width;
+    info.header.biHeight = layout.topDown ? -layout.height : layout.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(layout.bits);
+    info.header.biCompression = BI_RGB;
+    for (size_t i = 0; i < layout.palette.size(); ++i) {
+        const ColorRef colour = layout.palette[i];
+        info.colours[i] = RGBQUAD{static_cast<BYTE>(blueOf(colour)), static_cast<BYTE>(greenOf(colour)),
+                                  static_cast<BYTE>(redOf(colour)), 0};
+    }
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section) return nullptr;
-    uint32_t* pixel = static_cast<uint32_t*>(bits);
-    for (const ColorRef colour : picture.pixels)
-        *pixel++ = static_cast<uint32_t>(redOf(colour) << 16 | greenOf(colour) << 8 | blueOf(colour));
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (section) std::memcpy(bits, file + layout.pixelOffset, layout.stride * static_cast<size_t>(layout.height));
     return section;
 }
 
@@ -107,11 +116,13 @@ SurfaceHandle GdiSurfaceTable::addSurface(int width, int height, HBITMAP bitmap)
     return handle;
 }
 
-// Read in one piece and kept with the file's exact colours.
+// Read in one piece by the project's own reader: under Wine each LoadImageA
+// costs several round trips to the server.
 SurfaceHandle GdiSurfaceTable::loadBitmap(const char* path, int) {
-    Image picture;
-    if (!isOpen || !path || !readBitmap(path, picture)) return 0;
-    return addSurface(picture.width, picture.height, sectionOf(picture));
+    std::vector<uint8_t> file;
+    BitmapLayout layout;
+    if (!isOpen || !path || !readFileBytes(path, file) || !readBitmapLayout(file.data(), file.size(), layout)) return 0;
+    return addSurface(layout.width, layout.height, sectionOf(file.data(), layout));
 }
 
 SurfaceHandle GdiSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,
