@@ -69,6 +69,21 @@ TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOrOversi
     EXPECT_EQ(table.loadBitmap(files.write("wide", solidPicture(641, 1, RED)).c_str(), 1), 0);
 }
 
+// A picture keeps the colours the project's reader finds in the file,
+// whatever the file's form.
+TEST_F(GdiSurfaceTableTest, PalettisedAndTopDownBitmapsLoadWithTheReadersColours) {
+    for (const auto& bytes : {palettisedBitmap(), topDownBitmap()}) {
+        Image expected;
+        ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), expected));
+        const SurfaceHandle loaded = table.loadBitmap(files.writeBytes("form", bytes).c_str(), 1);
+        ASSERT_NE(loaded, 0);
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                EXPECT_EQ(GetPixel(table.imageContext(loaded), x, y), expected.at(x, y)) << x << "," << y;
+        table.releaseSurface(loaded);
+    }
+}
+
 TEST_F(GdiSurfaceTableTest, MaskMarksKeyColouredPixelsAndIsMadeOnce) {
     const SurfaceHandle sprite = keyedSprite();
     EXPECT_EQ(GetPixel(table.maskContext(sprite), 0, 0), RGB(255, 255, 255));  // transparent
