@@ -1,8 +1,11 @@
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
 
 #include "graphics/CollisionRegion.h"
+#include "graphics/soft/Bitmap.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -23,49 +26,75 @@ DDSURFACEDESC2 surfaceDescription(DWORD flags) {
     return description;
 }
 
-// A surface's 16-bit pixels while it is locked.
+// A surface's pixels while it is locked.
 class LockedPixels {
 public:
-    explicit LockedPixels(IDirectDrawSurface7* s) : surface(s) {
+    LockedPixels(IDirectDrawSurface7* s, DWORD flags) : surface(s) {
         DDSURFACEDESC2 description = surfaceDescription(0);
-        if (surface) result = surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
+        if (surface) result = surface->Lock(nullptr, &description, flags | DDLOCK_WAIT, nullptr);
         if (SUCCEEDED(result)) {
-            pixels = static_cast<const uint16_t*>(description.lpSurface);
-            pixelsPerRow = description.lPitch / 2;
+            bytes = static_cast<uint8_t*>(description.lpSurface);
+            pitch = description.lPitch;
         }
     }
     ~LockedPixels() {
-        if (pixels) surface->Unlock(nullptr);
+        if (bytes) surface->Unlock(nullptr);
     }
     LockedPixels(const LockedPixels&) = delete;
     LockedPixels& operator=(const LockedPixels&) = delete;
 
     HRESULT lockResult() const { return result; }
-    uint16_t at(int column, int row) const { return pixels[static_cast<ptrdiff_t>(row) * pixelsPerRow + column]; }
+    uint8_t* row(int y) const { return bytes + static_cast<ptrdiff_t>(y) * pitch; }
+    uint16_t at(int column, int row) const { return reinterpret_cast<const uint16_t*>(this->row(row))[column]; }
 
 private:
     IDirectDrawSurface7* surface;
-    const uint16_t* pixels = nullptr;
-    long pixelsPerRow = 0;
+    uint8_t* bytes = nullptr;
+    long pitch = 0;
     HRESULT result = E_POINTER;
 };
 
-// GDI converts the bitmap's colours to the surface's format on the copy, so
-// pure magenta becomes the colour key.
-bool copyBitmap(HBITMAP bitmap, int left, int top, int width, int height, IDirectDrawSurface7* surface) {
+// One channel of 0..255 in the bits of its mask, keeping the high bits.
+DWORD channelIn(int value, DWORD mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (bits < 8 && mask >> (shift + bits) & 1) ++bits;
+    return static_cast<DWORD>(value >> (8 - bits)) << shift;
+}
+
+// GDI's own copy of a bitmap onto a surface.
+bool copyBitmap(HBITMAP bitmap, IDirectDrawSurface7* surface, int width, int height) {
     HDC surfaceDc = nullptr;
     if (FAILED(surface->GetDC(&surfaceDc))) return false;
     HDC bitmapDc = CreateCompatibleDC(surfaceDc);
     HGDIOBJ previous = SelectObject(bitmapDc, bitmap);
-    const bool copied = BitBlt(surfaceDc, 0, 0, width, height, bitmapDc, left, top, SRCCOPY);
+    const bool copied = BitBlt(surfaceDc, 0, 0, width, height, bitmapDc, 0, 0, SRCCOPY);
     SelectObject(bitmapDc, previous);
     DeleteDC(bitmapDc);
     surface->ReleaseDC(surfaceDc);
     return copied;
 }
 
-HBITMAP loadBitmapFile(const char* path) {
-    return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+// A 256 x 3 bitmap of the screen's kind, as a bitmap file loads: every
+// level of red, of green and of blue, a row each.
+HBITMAP channelLevels() {
+    static uint32_t levels[3][256];
+    const int shifts[] = {16, 8, 0};
+    for (int row = 0; row < 3; ++row)
+        for (uint32_t level = 0; level < 256; ++level) levels[row][level] = level << shifts[row];
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 256;
+    info.bmiHeader.biHeight = -3;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screenDc = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBitmap(screenDc, &info.bmiHeader, CBM_INIT, levels, &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screenDc);
+    return bitmap;
 }
 
 }  // namespace
@@ -119,6 +148,7 @@ int DirectDrawSurfaceTable::openDisplay(void* windowHandle, int width, int heigh
     colorKey = pixelFormat.dwRBitMask + pixelFormat.dwBBitMask;
     colorKeyRange.dwColorSpaceLowValue = colorKey;
     colorKeyRange.dwColorSpaceHighValue = colorKey;
+    learnChannelLevels();
 
     // No gamma control, or one that reports a ramp of zeros, means fades
     // cannot work here: scaling that ramp would only blacken the screen.
@@ -167,31 +197,32 @@ SurfaceHandle DirectDrawSurfaceTable::createSurface(int width, int height, int i
     });
 }
 
+// The file is read in one piece and its pixels written through a lock,
+// converted as GDI converts them: under Wine, loading through GDI and
+// cutting with the blitter cost many times more.
 SurfaceHandle DirectDrawSurfaceTable::loadBitmap(const char* path, int inVideoMemory) {
-    HBITMAP loaded = loadBitmapFile(path);
-    if (!loaded) return 0;
-    BITMAP info{};
-    GetObjectA(loaded, sizeof info, &info);
-    const SurfaceHandle handle = createSurface(info.bmWidth, info.bmHeight, inVideoMemory);
+    Image picture;
+    if (!path || !readBitmap(path, picture)) return 0;
+    const SurfaceHandle handle = createSurface(picture.width, picture.height, inVideoMemory);
     if (handle) {
         Record* record = slots.find(handle);
-        copyBitmap(loaded, 0, 0, info.bmWidth, info.bmHeight, record->surface);
-        record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
+        writePicture(*record, picture, 0, 0);
         record->origin = PictureOrigin{path};
     }
-    DeleteObject(loaded);
     return handle;
 }
 
+// Every pixel is copied, the key too; a rectangle reaching past the source
+// copies nothing, as the blitter refuses it.
 SurfaceHandle DirectDrawSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,
                                                  int inVideoMemory) {
     const Record* from = slots.find(source);
     if (!from) return 0;
     const SurfaceHandle handle = createSurface(width, height, inVideoMemory);
     if (!handle) return 0;
-    RECT rect{left, top, left + width, top + height};
     Record* record = slots.find(handle);
-    if (check(record->surface->BltFast(0, 0, from->surface, &rect, DDBLTFAST_WAIT)) && from->origin.known())
+    const bool inside = left >= 0 && top >= 0 && left + width <= from->width && top + height <= from->height;
+    if (inside && copyRectangle(*from, left, top, *record) && from->origin.known())
         record->origin = from->origin.offsetBy(left, top);
     return handle;
 }
@@ -200,6 +231,67 @@ SurfaceHandle DirectDrawSurfaceTable::duplicateSurface(SurfaceHandle source, int
     const Record* from = slots.find(source);
     if (!from) return 0;
     return cutSurface(source, 0, 0, from->width, from->height, inVideoMemory);
+}
+
+bool DirectDrawSurfaceTable::writePicture(Record& record, const Image& picture, int left, int top) {
+    const LockedPixels pixels(record.surface, DDLOCK_WRITEONLY);
+    if (!check(pixels.lockResult())) return false;
+    const size_t bytesPerPixel = pixelFormat.dwRGBBitCount / 8;
+    const int width = std::min(record.width, picture.width - left);
+    const int height = std::min(record.height, picture.height - top);
+    if (width <= 0 || height <= 0) return true;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = pixels.row(y);
+        const ColorRef* in = picture.pixels.data() + static_cast<size_t>(top + y) * picture.width + left;
+        for (int x = 0; x < width; ++x, out += bytesPerPixel, ++in) {
+            const DWORD pixel = redLevels[redOf(*in)] | greenLevels[greenOf(*in)] | blueLevels[blueOf(*in)];
+            std::memcpy(out, &pixel, bytesPerPixel);
+        }
+    }
+    return true;
+}
+
+// Pictures must look as they would had GDI copied them onto the surfaces,
+// and GDIs differ in how they narrow a channel (Wine's keeps five bits of
+// green on a 5-6-5 display, as a bitmap loaded for that screen has): GDI copies every level once and the surface
+// tells what became of it. The masks' high bits stand in if it cannot.
+void DirectDrawSurfaceTable::learnChannelLevels() {
+    for (int level = 0; level < 256; ++level) {
+        redLevels[level] = channelIn(level, pixelFormat.dwRBitMask);
+        greenLevels[level] = channelIn(level, pixelFormat.dwGBitMask);
+        blueLevels[level] = channelIn(level, pixelFormat.dwBBitMask);
+    }
+    DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH);
+    description.dwWidth = 256;
+    description.dwHeight = 3;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    IDirectDrawSurface7* surface = nullptr;
+    if (FAILED(directDraw->CreateSurface(&description, &surface, nullptr))) return;
+    HBITMAP levels = channelLevels();
+    if (levels && copyBitmap(levels, surface, 256, 3)) {
+        const LockedPixels pixels(surface, DDLOCK_READONLY);
+        const size_t bytesPerPixel = pixelFormat.dwRGBBitCount / 8;
+        DWORD* tables[] = {redLevels, greenLevels, blueLevels};
+        for (int row = 0; SUCCEEDED(pixels.lockResult()) && row < 3; ++row)
+            for (int level = 0; level < 256; ++level) {
+                DWORD pixel = 0;
+                std::memcpy(&pixel, pixels.row(row) + level * bytesPerPixel, bytesPerPixel);
+                tables[row][level] = pixel;
+            }
+    }
+    if (levels) DeleteObject(levels);
+    surface->Release();
+}
+
+bool DirectDrawSurfaceTable::copyRectangle(const Record& from, int left, int top, Record& to) {
+    const LockedPixels source(from.surface, DDLOCK_READONLY);
+    const LockedPixels destination(to.surface, DDLOCK_WRITEONLY);
+    if (!check(source.lockResult()) || !check(destination.lockResult())) return false;
+    const size_t bytesPerPixel = pixelFormat.dwRGBBitCount / 8;
+    for (int y = 0; y < to.height; ++y)
+        std::memcpy(destination.row(y), source.row(top + y) + static_cast<size_t>(left) * bytesPerPixel,
+                    static_cast<size_t>(to.width) * bytesPerPixel);
+    return true;
 }
 
 void DirectDrawSurfaceTable::releaseSurface(SurfaceHandle handle) {
@@ -274,8 +366,8 @@ int DirectDrawSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
     const Record* b = slots.find(second);
     CollisionRegion region;
     if (!a || !b || !findCollisionRegion(*a, *b, region)) return 0;
-    const LockedPixels pixelsA(a->surface);
-    const LockedPixels pixelsB(b->surface);
+    const LockedPixels pixelsA(a->surface, DDLOCK_READONLY);
+    const LockedPixels pixelsB(b->surface, DDLOCK_READONLY);
     if (!check(pixelsA.lockResult()) || !check(pixelsB.lockResult())) return 0;
     // Outside the first surface nothing is read and the position counts as
     // opaque; the region never leaves the second, but nothing outside is read.
@@ -311,20 +403,18 @@ int DirectDrawSurfaceTable::restoreSurfaces() {
     if (!lost) return 1;
     if (!directDraw || FAILED(directDraw->TestCooperativeLevel()) || FAILED(directDraw->RestoreAllSurfaces())) return 0;
     lost = false;
-    std::map<std::string, HBITMAP> files;
+    std::map<std::string, Image> files;
     for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
         Record* record = slots.find(handle);
         if (!record || !record->origin.known()) continue;
         auto file = files.find(record->origin.path);
-        if (file == files.end())
-            file = files.emplace(record->origin.path, loadBitmapFile(record->origin.path.c_str())).first;
-        if (file->second)
-            copyBitmap(file->second, record->origin.left, record->origin.top, record->width, record->height,
-                       record->surface);
+        if (file == files.end()) {
+            file = files.emplace(record->origin.path, Image()).first;
+            readBitmap(record->origin.path, file->second);  // gone since: the surface keeps what it has
+        }
+        if (file->second.width) writePicture(*record, file->second, record->origin.left, record->origin.top);
         record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
     }
-    for (auto& file : files)
-        if (file.second) DeleteObject(file.second);
     clearScreen();
     return lost ? 0 : 1;
 }

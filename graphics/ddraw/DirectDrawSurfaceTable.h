@@ -8,6 +8,7 @@
 #include "graphics/PictureOrigin.h"
 #include "graphics/SurfaceSlots.h"
 #include "graphics/SurfaceTable.h"
+#include "graphics/soft/Bitmap.h"
 
 #include <windows.h>
 #include <ddraw.h>
@@ -68,6 +69,11 @@ private:
     };
 
     void blitKeyed(Record& record, int x, int y, int width, int height);
+    // The record's size of the picture from (left, top) on, converted to
+    // the display's format; false when the surface cannot be locked.
+    bool writePicture(Record& record, const Image& picture, int left, int top);
+    bool copyRectangle(const Record& from, int left, int top, Record& to);
+    void learnChannelLevels();
     // Notes a lost surface; true when the call succeeded.
     bool check(HRESULT result);
     void clearScreen();
@@ -81,6 +87,10 @@ private:
     DDPIXELFORMAT pixelFormat{};
     DDCOLORKEY colorKeyRange{};
     DWORD colorKey = 0;
+    // The pixel bits of each level of each channel, as GDI converts them.
+    DWORD redLevels[256] = {};
+    DWORD greenLevels[256] = {};
+    DWORD blueLevels[256] = {};
     IDirectDrawGammaControl* gammaControl = nullptr;
     DDGAMMARAMP gammaRamp{};
     DDGAMMARAMP savedGammaRamp{};

@@ -1,8 +1,12 @@
 #include "graphics/gdi/GdiSurfaceTable.h"
 
 #include "graphics/CollisionRegion.h"
+#include "graphics/soft/Bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,31 @@ void fillContext(HDC dc, int width, int height, COLORREF color) {
     const RECT rect{0, 0, width, height};
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
+}
+
+// A section in the file's own format holding the file's own pixel rows, as
+// loading a bitmap file as a section gives: exact colours, no conversion.
+HBITMAP sectionOf(const uint8_t* file, const BitmapLayout& layout) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = layout.width;
+    info.header.biHeight = layout.topDown ? -layout.height : layout.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(layout.bits);
+    info.header.biCompression = BI_RGB;
+    for (size_t i = 0; i < layout.palette.size(); ++i) {
+        const ColorRef colour = layout.palette[i];
+        info.colours[i] = RGBQUAD{static_cast<BYTE>(blueOf(colour)), static_cast<BYTE>(greenOf(colour)),
+                                  static_cast<BYTE>(redOf(colour)), 0};
+    }
+    void* bits = nullptr;
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (section) std::memcpy(bits, file + layout.pixelOffset, layout.stride * static_cast<size_t>(layout.height));
+    return section;
 }
 
 }  // namespace
@@ -67,36 +96,33 @@ void GdiSurfaceTable::releaseAll() {
     isOpen = 0;
 }
 
+// The back buffer stands in for the screen: it has the screen's format, and
+// taking the screen's own context costs a round trip to the window system
+// for every surface.
 SurfaceHandle GdiSurfaceTable::createSurface(int width, int height, int) {
-    return slots.allocate(width, height, [&](Record& record) {
-        HDC screenDc = GetDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(screenDc, width, height);
-        HDC dc = bitmap ? CreateCompatibleDC(screenDc) : nullptr;
-        ReleaseDC(nullptr, screenDc);
-        if (!dc) {
-            if (bitmap) DeleteObject(bitmap);
-            return false;
-        }
-        SelectObject(dc, bitmap);
-        record.imageDc = dc;
-        return true;
-    });
+    if (!isOpen) return 0;
+    return addSurface(width, height, CreateCompatibleBitmap(backBufferDc, width, height));
 }
 
-SurfaceHandle GdiSurfaceTable::loadBitmap(const char* path, int inVideoMemory) {
-    HANDLE loaded = LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (!loaded) return 0;
-    BITMAP info{};
-    GetObjectA(loaded, sizeof info, &info);
-    const SurfaceHandle handle = createSurface(info.bmWidth, info.bmHeight, inVideoMemory);
-    if (!handle) {
-        DeleteObject(loaded);
-        return 0;
-    }
-    // The section keeps the file's own pixel format and exact colours.
-    HGDIOBJ blank = SelectObject(slots.find(handle)->imageDc, loaded);
-    DeleteObject(blank);
+SurfaceHandle GdiSurfaceTable::addSurface(int width, int height, HBITMAP bitmap) {
+    if (!bitmap) return 0;
+    const SurfaceHandle handle = slots.allocate(width, height, [&](Record& record) {
+        record.imageDc = CreateCompatibleDC(backBufferDc);
+        if (!record.imageDc) return false;
+        SelectObject(record.imageDc, bitmap);
+        return true;
+    });
+    if (!handle) DeleteObject(bitmap);
     return handle;
+}
+
+// Read in one piece by the project's own reader: under Wine each LoadImageA
+// costs several round trips to the server.
+SurfaceHandle GdiSurfaceTable::loadBitmap(const char* path, int) {
+    std::vector<uint8_t> file;
+    BitmapLayout layout;
+    if (!isOpen || !path || !readFileBytes(path, file) || !readBitmapLayout(file.data(), file.size(), layout)) return 0;
+    return addSurface(layout.width, layout.height, sectionOf(file.data(), layout));
 }
 
 SurfaceHandle GdiSurfaceTable::cutSurface(SurfaceHandle source, int left, int top, int width, int height,

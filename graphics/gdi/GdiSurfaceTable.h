@@ -57,6 +57,8 @@ private:
         HDC maskDc = nullptr;  // none until makeMask
     };
 
+    // A new surface owning the bitmap (freed when no surface can be made).
+    SurfaceHandle addSurface(int width, int height, HBITMAP bitmap);
     static void freeRecord(Record* record);
 
     HWND window = nullptr;

@@ -22,9 +22,23 @@ void putU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+// Files up to this size are read in one call: under Wine every call into
+// the system and every regrowth of the buffer costs. Larger ones (never a
+// picture of ours) in pieces, as far as memory goes.
+constexpr long ONE_READ_LIMIT = 8L << 20;
+
+}  // namespace
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::rewind(file);
+    if (size > 0 && size <= ONE_READ_LIMIT) {
+        bytes.resize(static_cast<size_t>(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
     uint8_t chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
@@ -33,9 +47,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-}  // namespace
-
-bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
+bool readBitmapLayout(const uint8_t* data, size_t size, BitmapLayout& out) {
     if (size < FILE_HEADER_SIZE + INFO_HEADER_SIZE || data[0] != 'B' || data[1] != 'M') return false;
     const uint32_t pixelOffset = readU32(data + 10);
     const uint8_t* info = data + FILE_HEADER_SIZE;
@@ -55,14 +67,14 @@ bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
     const int32_t height = topDown ? -rawHeight : rawHeight;
     if (width < 1 || height < 1 || width > MAX_BITMAP_WIDTH || height > MAX_BITMAP_HEIGHT) return false;
 
-    std::array<ColorRef, 256> palette{};
+    BitmapLayout layout;
     if (bits == 8) {
         if (paletteCount == 0 || paletteCount > 256) paletteCount = 256;
         const size_t paletteStart = FILE_HEADER_SIZE + infoSize;
         if (paletteStart + paletteCount * 4 > size) return false;
         for (uint32_t i = 0; i < paletteCount; ++i) {
             const uint8_t* e = data + paletteStart + i * 4;
-            palette[i] = rgb(e[2], e[1], e[0]);
+            layout.palette[i] = rgb(e[2], e[1], e[0]);
         }
     }
 
@@ -71,14 +83,27 @@ bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
     if (pixelOffset < FILE_HEADER_SIZE + INFO_HEADER_SIZE || pixelOffset > size || pixelBytes > size - pixelOffset)
         return false;
 
-    Image image(width, height);
-    const size_t bytesPerPixel = bits / 8;
-    for (int32_t row = 0; row < height; ++row) {
-        const int32_t y = topDown ? row : height - 1 - row;
-        const uint8_t* line = data + pixelOffset + stride * static_cast<size_t>(row);
-        for (int32_t x = 0; x < width; ++x) {
+    layout.width = width;
+    layout.height = height;
+    layout.topDown = topDown;
+    layout.bits = bits;
+    layout.pixelOffset = pixelOffset;
+    layout.stride = stride;
+    out = layout;
+    return true;
+}
+
+bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
+    BitmapLayout layout;
+    if (!readBitmapLayout(data, size, layout)) return false;
+    Image image(layout.width, layout.height);
+    const size_t bytesPerPixel = static_cast<size_t>(layout.bits / 8);
+    for (int row = 0; row < layout.height; ++row) {
+        const int y = layout.topDown ? row : layout.height - 1 - row;
+        const uint8_t* line = data + layout.pixelOffset + layout.stride * static_cast<size_t>(row);
+        for (int x = 0; x < layout.width; ++x) {
             const uint8_t* p = line + static_cast<size_t>(x) * bytesPerPixel;
-            image.at(x, y) = bits == 8 ? palette[*p] : rgb(p[2], p[1], p[0]);
+            image.at(x, y) = layout.bits == 8 ? layout.palette[*p] : rgb(p[2], p[1], p[0]);
         }
     }
     out = std::move(image);
@@ -87,7 +112,7 @@ bool decodeBitmap(const uint8_t* data, size_t size, Image& out) {
 
 bool readBitmap(const std::string& path, Image& out) {
     std::vector<uint8_t> bytes;
-    return readFile(path, bytes) && decodeBitmap(bytes.data(), bytes.size(), out);
+    return readFileBytes(path, bytes) && decodeBitmap(bytes.data(), bytes.size(), out);
 }
 
 std::vector<uint8_t> encodeBitmap(const Image& image) {

@@ -5,6 +5,7 @@
 
 #include "graphics/SurfaceTable.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +38,22 @@ constexpr int blueOf(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
 constexpr int MAX_BITMAP_WIDTH = 640;
 constexpr int MAX_BITMAP_HEIGHT = 480;
 
+// Where a bitmap file keeps its pixels: rows of stride bytes from
+// pixelOffset on, bottom row first unless topDown.
+struct BitmapLayout {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bits = 0;  // 8, 24 or 32
+    size_t pixelOffset = 0;
+    size_t stride = 0;
+    std::array<ColorRef, 256> palette{};  // 8-bit: what the file lacks is black
+};
+
+// False unless the header is one we read and every pixel lies in the data.
+bool readBitmapLayout(const uint8_t* data, size_t size, BitmapLayout& out);
 bool decodeBitmap(const uint8_t* data, size_t size, Image& out);
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 bool readBitmap(const std::string& path, Image& out);
 
 std::vector<uint8_t> encodeBitmap(const Image& image);

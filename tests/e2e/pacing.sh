@@ -17,15 +17,10 @@ start_sound
 wineserver -p
 "$repo/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1
 
-now_ms() { date +%s%3N; }
-window_open() { xdotool search --name '^Quarzo' >/dev/null 2>&1; }
-launched=$(now_ms)
+launched=$(date +%s%3N)
 start_game "$dist" "$program"
-wait_for 60 "window of quarzo-$program" window_open
-window_at=$(now_ms)
-wait_for 60 "title of quarzo-$program" title_shown "$program"
-title_at=$(now_ms)
-log "start-up: window $((window_at - launched)) ms after launch, title on screen $((title_at - window_at)) ms after the window"
+start_up=$(python3 "$repo/tests/e2e/startup.py" "$work/dist/gfx" "$program" "$launched") || fail "$start_up"
+log "start-up: $start_up"
 log "the program's own steps: $(grep '^start ' "$QUARZO_FRAME_LOG" | sed 's/^start //' | paste -sd, | sed 's/,/, /g')"
 
 # The frame log's lines of the next SECONDS seconds.

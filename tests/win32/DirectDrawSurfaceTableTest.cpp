@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -89,6 +90,38 @@ TEST_F(DirectDrawSurfaceTableTest, KeyIsFullRedPlusFullBlueOfTheDisplayFormat) {
     EXPECT_EQ(pixel(copy, 2, 0), RED_565);
     EXPECT_EQ(table.loadBitmap(files.writeGarbage("garbage").c_str(), 1), 0);
     EXPECT_EQ(table.loadBitmap("no such file.bmp", 1), 0);
+    EXPECT_EQ(table.loadBitmap(files.write("wide", solidPicture(641, 1, RED)).c_str(), 1), 0);
+}
+
+// The table writes a picture's pixels itself; they must be those GDI gives
+// when it copies the bitmap onto a surface: every level of each channel.
+TEST_F(DirectDrawSurfaceTableTest, LoadedPixelsAreThoseGdiCopies) {
+    Image picture(256, 4);
+    for (int x = 0; x < 256; ++x) {
+        picture.at(x, 0) = rgb(x, 0, 0);
+        picture.at(x, 1) = rgb(0, x, 0);
+        picture.at(x, 2) = rgb(0, 0, x);
+        picture.at(x, 3) = rgb(x, 255 - x, x / 2);
+    }
+    picture.at(0, 3) = COLOR_KEY;
+    const std::string path = files.write("levels", picture);
+    const SurfaceHandle loaded = table.loadBitmap(path.c_str(), 1);
+    ASSERT_NE(loaded, 0);
+
+    const SurfaceHandle copied = table.createSurface(256, 4, 1);
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC surfaceDc = nullptr;
+    ASSERT_TRUE(bitmap && SUCCEEDED(table.surfaceOf(copied)->GetDC(&surfaceDc)));
+    HDC bitmapDc = CreateCompatibleDC(surfaceDc);
+    SelectObject(bitmapDc, bitmap);
+    BitBlt(surfaceDc, 0, 0, 256, 4, bitmapDc, 0, 0, SRCCOPY);
+    DeleteDC(bitmapDc);
+    table.surfaceOf(copied)->ReleaseDC(surfaceDc);
+    DeleteObject(bitmap);
+
+    EXPECT_EQ(pixel(loaded, 0, 3), KEY_565);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x) ASSERT_EQ(pixel(loaded, x, y), pixel(copied, x, y)) << x << "," << y;
 }
 
 TEST_F(DirectDrawSurfaceTableTest, HandlesAreLowestFreeFirst) {

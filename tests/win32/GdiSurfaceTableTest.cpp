@@ -60,12 +60,28 @@ TEST_F(GdiSurfaceTableTest, HandlesAreLowestFreeFirstAndStopAt2048) {
     EXPECT_EQ(table.createSurface(1, 1, 1), 1000);
 }
 
-TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOnesFail) {
+TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOrOversizedOnesFail) {
     const SurfaceHandle sprite = keyedSprite();
     EXPECT_EQ(GetPixel(table.imageContext(sprite), 0, 0), RGB(255, 0, 255));
     EXPECT_EQ(GetPixel(table.imageContext(sprite), 3, 1), RED);
     EXPECT_EQ(table.loadBitmap("no such file.bmp", 1), 0);
     EXPECT_EQ(table.loadBitmap(files.writeGarbage("garbage").c_str(), 1), 0);
+    EXPECT_EQ(table.loadBitmap(files.write("wide", solidPicture(641, 1, RED)).c_str(), 1), 0);
+}
+
+// A picture keeps the colours the project's reader finds in the file,
+// whatever the file's form.
+TEST_F(GdiSurfaceTableTest, PalettisedAndTopDownBitmapsLoadWithTheReadersColours) {
+    for (const auto& bytes : {palettisedBitmap(), topDownBitmap()}) {
+        Image expected;
+        ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), expected));
+        const SurfaceHandle loaded = table.loadBitmap(files.writeBytes("form", bytes).c_str(), 1);
+        ASSERT_NE(loaded, 0);
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                EXPECT_EQ(GetPixel(table.imageContext(loaded), x, y), expected.at(x, y)) << x << "," << y;
+        table.releaseSurface(loaded);
+    }
 }
 
 TEST_F(GdiSurfaceTableTest, MaskMarksKeyColouredPixelsAndIsMadeOnce) {

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     std::string write(const std::string& name, const Image& picture);
     // Writes a file that is not a bitmap and returns its path.
     std::string writeGarbage(const std::string& name);
+    // Writes these bytes and returns the path.
+    std::string writeBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 
 private:
     std::string dir;
@@ -38,6 +41,12 @@ private:
 // '.' the colour key.
 Image pictureOf(const std::vector<std::string>& rows, ColorRef ink);
 Image solidPicture(int width, int height, ColorRef colour);
+
+// Bitmap files in the two other forms a picture may take: 8-bit with a
+// palette of three colours (the fourth index used lies beyond it), and a
+// 32-bit picture stored top row first.
+std::vector<uint8_t> palettisedBitmap();
+std::vector<uint8_t> topDownBitmap();
 
 struct CollideCase {
     const char* name;
