@@ -14,29 +14,14 @@ not come within 60 s.
 """
 import ctypes
 import os
-import struct
 import sys
 import time
+
+from screen import read_bmp
 
 TOLERANCE = 12          # 16-bit colour loses up to 8 per channel
 MIN_SHARE = 0.98
 DEADLINE_S = 60
-
-
-def read_bmp(path):
-    """A 24-bit bitmap's pixel at (x, y) as (r, g, b), through a function."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
-    if bits != 24:
-        sys.exit(f"{path}: not a 24-bit bitmap")
-    stride = (width * 3 + 3) & ~3
-
-    def pixel(x, y):
-        at = offset + (height - 1 - y if height > 0 else y) * stride + 3 * x
-        return data[at + 2], data[at + 1], data[at]
-    return pixel
 
 
 class WindowAttributes(ctypes.Structure):
@@ -129,8 +114,8 @@ def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     gfx, program, launched = sys.argv[1], sys.argv[2], int(sys.argv[3]) / 1000
-    logo = read_bmp(os.path.join(gfx, "title_top.bmp"))
-    samples = [(x, y, logo(x, y)) for y in range(2, 110, 6) for x in range(3, 480, 9)]
+    _, _, logo = read_bmp(os.path.join(gfx, "title_top.bmp"))
+    samples = [(x, y, logo[y][x]) for y in range(2, 110, 6) for x in range(3, 480, 9)]
     screen = Screen()
     while (origin := screen.game_window()) is None:
         if time.time() - launched > DEADLINE_S:
