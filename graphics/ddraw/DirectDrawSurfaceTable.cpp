@@ -253,8 +253,9 @@ bool DirectDrawSurfaceTable::writePicture(Record& record, const Image& picture, 
 
 // Pictures must look as they would had GDI copied them onto the surfaces,
 // and GDIs differ in how they narrow a channel (Wine's keeps five bits of
-// green on a 5-6-5 display, as a bitmap loaded for that screen has): GDI copies every level once and the surface
-// tells what became of it. The masks' high bits stand in if it cannot.
+// green on a 5-6-5 display, as a bitmap loaded for that screen has): GDI
+// copies every level once and the surface tells what became of it. The
+// masks' high bits stand in if it cannot.
 void DirectDrawSurfaceTable::learnChannelLevels() {
     for (int level = 0; level < 256; ++level) {
         redLevels[level] = channelIn(level, pixelFormat.dwRBitMask);
