@@ -1,5 +1,6 @@
 #include "graphics/gdi/GdiSurfaceTable.h"
 
+#include "tests/support/BitmapBytes.h"
 #include "tests/win32/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,16 @@ TEST_F(GdiSurfaceTableTest, LoadedBitmapsKeepTheirExactColoursAndMissingOrOversi
 // A picture keeps the colours the project's reader finds in the file,
 // whatever the file's form.
 TEST_F(GdiSurfaceTableTest, PalettisedAndTopDownBitmapsLoadWithTheReadersColours) {
-    for (const auto& bytes : {palettisedBitmap(), topDownBitmap()}) {
+    BitmapBytes palettised;  // pixels 3 to 5 use entries beyond the palette's three
+    palettised.bits = 8;
+    palettised.paletteCount = 3;
+    BitmapBytes topDown;
+    topDown.bits = 32;
+    topDown.topDown = true;
+    const std::vector<ColorRef> colours = {rgb(200, 0, 0), rgb(0, 200, 0),  rgb(255, 0, 255),
+                                           rgb(1, 2, 3),   rgb(16, 32, 48), rgb(200, 200, 200)};
+    for (const BitmapBytes& form : {palettised, topDown}) {
+        const std::vector<uint8_t> bytes = form.build(colours);
         Image expected;
         ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), expected));
         const SurfaceHandle loaded = table.loadBitmap(files.writeBytes("form", bytes).c_str(), 1);

@@ -49,44 +49,6 @@ std::string BitmapFolder::writeBytes(const std::string& name, const std::vector<
     return path;
 }
 
-namespace {
-
-void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A file and info header for width by height at bits per pixel, then the palette and the rows.
-std::vector<uint8_t> bitmapFile(int width, int height, int bits, const std::vector<uint32_t>& palette,
-                                const std::vector<uint8_t>& rows) {
-    const uint32_t offset = 14 + 40 + 4 * static_cast<uint32_t>(palette.size());
-    std::vector<uint8_t> out{'B', 'M'};
-    put(out, offset + static_cast<uint32_t>(rows.size()), 4);
-    put(out, 0, 4);
-    put(out, offset, 4);
-    for (uint32_t field : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) put(out, field, 4);
-    put(out, 1, 2);
-    put(out, static_cast<uint32_t>(bits), 2);
-    for (uint32_t field :
-         {0u, static_cast<uint32_t>(rows.size()), 2835u, 2835u, static_cast<uint32_t>(palette.size()), 0u})
-        put(out, field, 4);
-    for (uint32_t entry : palette) put(out, entry, 4);  // blue, green, red, 0
-    out.insert(out.end(), rows.begin(), rows.end());
-    return out;
-}
-
-}  // namespace
-
-std::vector<uint8_t> palettisedBitmap() {
-    // 3 by 2, bottom row first, rows padded to 4 bytes.
-    return bitmapFile(3, 2, 8, {0x0000C8u, 0x00C800u, 0xFF00FFu}, {0, 1, 2, 0, 3, 2, 1, 0});
-}
-
-std::vector<uint8_t> topDownBitmap() {
-    // 2 by 2, height -2: the top row comes first.
-    return bitmapFile(2, static_cast<int>(-2), 32, {},
-                      {0x10, 0x20, 0x30, 0, 0xFF, 0x00, 0xFF, 0, 0x01, 0x02, 0x03, 0, 0xC8, 0xC8, 0xC8, 0});
-}
-
 Image pictureOf(const std::vector<std::string>& rows, ColorRef ink) {
     Image picture(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     for (int y = 0; y < picture.height; ++y)

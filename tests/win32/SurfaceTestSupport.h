@@ -42,12 +42,6 @@ private:
 Image pictureOf(const std::vector<std::string>& rows, ColorRef ink);
 Image solidPicture(int width, int height, ColorRef colour);
 
-// Bitmap files in the two other forms a picture may take: 8-bit with a
-// palette of three colours (the fourth index used lies beyond it), and a
-// 32-bit picture stored top row first.
-std::vector<uint8_t> palettisedBitmap();
-std::vector<uint8_t> topDownBitmap();
-
 struct CollideCase {
     const char* name;
     Image first;
