@@ -19,7 +19,7 @@ enum UpdateFlag : uint8_t {
     UPDATE_VOLUME = 2,
     UPDATE_PANNING = 4,
     UPDATE_TRIGGER = 8,
-    UPDATE_RESTART = 32,
+    UPDATE_STOP = 32,  // the new note starts past its sample's end: it stays silent
 };
 
 // One pattern channel: the note it plays, its envelopes and its effect memories.
@@ -52,13 +52,16 @@ struct Channel {
     uint8_t extraFinePortaDown = 0, extraFinePortaUp = 0;
     uint8_t volumeSlide = 0, panningSlide = 0;
     uint8_t retrigVolumeAction = 0, retrigInterval = 0;
+    uint8_t retrigCount = 0;  // ticks since the last retrigger, across rows
     int portaTarget = 0;
     uint8_t portaSpeed = 0;
     int8_t vibratoPosition = 0;
     uint8_t vibratoSpeed = 0, vibratoDepth = 0;
     int8_t tremoloPosition = 0;
     uint8_t tremoloSpeed = 0, tremoloDepth = 0;
-    uint8_t tremorCount = 0, tremorOn = 0, tremorOff = 0;
+    uint8_t tremorCount = 0, tremorOn = 0, tremorOff = 0;  // count: ticks left in the current phase
+    bool tremorOpen = false;                               // the phase running: sounding or muted
+    bool tremorMuted = false;                              // stays after the effect ends, until an instrument number
     int loopRow = 0;
     int loopCount = 0;
     uint8_t waveControl = 0;

@@ -28,6 +28,7 @@ enum Effect : uint8_t {
     SPEED_TEMPO = 0xF,
     GLOBAL_VOLUME = 16,
     GLOBAL_VOLUME_SLIDE = 17,
+    KEY_OFF = 20,
     ENVELOPE_POSITION = 21,
     PANNING_SLIDE = 25,
     MULTI_RETRIG = 27,
@@ -52,7 +53,6 @@ enum Extended : uint8_t {
 };
 
 constexpr int PERIOD_CEILING = 1 << 22;
-constexpr uint8_t ALL_BUT_EFFECT_FLAGS = uint8_t(~(UPDATE_FREQUENCY | UPDATE_VOLUME | UPDATE_PANNING | UPDATE_TRIGGER));
 
 int high(uint8_t value) { return value >> 4; }
 int low(uint8_t value) { return value & 0x0F; }
@@ -125,10 +125,15 @@ void tonePortamento(Channel& channel) {
     channel.updateFlags |= UPDATE_FREQUENCY;
 }
 
+// Sounding and muted phases by turns, counted down on the ticks after the first; a tremor with no
+// memory yet runs one tick of each.
 void tremor(Channel& channel) {
-    if (channel.tremorCount >= channel.tremorOn) channel.volumeDelta = -channel.volume;
-    channel.tremorCount = uint8_t(channel.tremorCount + 1);
-    if (channel.tremorCount == uint8_t(channel.tremorOn + channel.tremorOff)) channel.tremorCount = 0;
+    if (channel.tremorCount == 0) {
+        channel.tremorOpen = !channel.tremorOpen;
+        channel.tremorCount = std::max<uint8_t>(channel.tremorOpen ? channel.tremorOn : channel.tremorOff, 1);
+    }
+    channel.tremorCount = uint8_t(channel.tremorCount - 1);
+    channel.tremorMuted = !channel.tremorOpen;
     channel.updateFlags |= UPDATE_VOLUME;
 }
 
@@ -170,9 +175,9 @@ void sampleOffset(ChannelRow& row) {
     if (row.cell.parameter) channel.sampleOffset = row.cell.parameter;
     uint32_t offset = uint32_t(channel.sampleOffset) * 256;
     if (offset >= row.sample.loopEnd()) {
-        // Past the sample's end: no new note; the voice goes back to the start of what it plays.
-        channel.updateFlags &= ~UPDATE_TRIGGER;
-        channel.updateFlags |= UPDATE_RESTART;
+        // Past the sample's end the new note has nothing to play: the old one fades, the channel
+        // falls silent. Without a new note the offset does nothing.
+        if (channel.updateFlags & UPDATE_TRIGGER) channel.updateFlags |= UPDATE_STOP;
     } else {
         channel.voice->startOffset = offset;
     }
@@ -231,14 +236,8 @@ void extendedAtRowStart(ChannelRow& row) {
             if (y) channel.fineVolumeSlide = uint8_t(y);
             lowerVolume(channel, channel.fineVolumeSlide);
             break;
-        case NOTE_DELAY:
-            channel.volume = row.savedVolume;
-            channel.period = row.savedPeriod;
-            channel.panning = row.savedPanning;
-            channel.updateFlags &= ALL_BUT_EFFECT_FLAGS;
-            break;
         case PATTERN_DELAY: row.module.patternDelayTicks = row.module.speed * y; break;
-        default: break;  // E0y, E3y, EFy, and E9y, ECy which act on later ticks
+        default: break;  // E0y, E3y, EFy; E9y, ECy act on later ticks, EDy is the sequencer's
     }
 }
 
@@ -254,16 +253,6 @@ void extendedOnTick(ChannelRow& row) {
             if (tick == y) {
                 channel.volume = 0;
                 channel.updateFlags |= UPDATE_VOLUME;
-            }
-            break;
-        case NOTE_DELAY:
-            if (tick == y) {
-                restartInstrument(channel, row.sample);
-                channel.period = channel.notePeriod;
-                if (row.cell.volume) volumeColumnAtRowStart(channel, row.cell.volume);
-                channel.updateFlags |= UPDATE_FREQUENCY | UPDATE_TRIGGER;
-            } else {
-                channel.updateFlags &= ALL_BUT_EFFECT_FLAGS;
             }
             break;
         default: break;
@@ -289,7 +278,12 @@ void panningSlide(Channel& channel) {
 
 void multiRetrigger(ChannelRow& row) {
     Channel& channel = row.channel;
-    if (channel.retrigInterval == 0 || row.module.tick % channel.retrigInterval != 0) return;
+    // Every tick counts, the first of a row and a note's own included, and the count runs on
+    // across rows: a roll keeps its pace whatever the speed.
+    if (channel.retrigInterval == 0) return;
+    channel.retrigCount = uint8_t(channel.retrigCount + 1);
+    if (channel.retrigCount < channel.retrigInterval) return;
+    channel.retrigCount = 0;
     if (channel.retrigVolumeAction != 0) {
         int volume = std::min(retriggerVolume(channel.retrigVolumeAction, channel.volume), 64);
         channel.volume = std::max(volume, 0);
@@ -310,6 +304,18 @@ void extraFinePortamento(Channel& channel, uint8_t parameter) {
 }
 
 }  // namespace
+
+bool startsTonePortamento(const Cell& cell) {
+    return cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || high(cell.volume) == 0xF;
+}
+
+bool releasesKeyByEffect(const Cell& cell) { return cell.effect == KEY_OFF; }
+
+bool setsVolumeByEffect(const Cell& cell) { return cell.effect == SET_VOLUME; }
+
+int noteDelayTick(const Cell& cell) {
+    return cell.effect == EXTENDED && high(cell.parameter) == NOTE_DELAY ? low(cell.parameter) : 0;
+}
 
 void volumeColumnAtRowStart(Channel& channel, uint8_t volume) {
     int y = low(volume);
@@ -432,13 +438,13 @@ void effectAtRowStart(ChannelRow& row) {
                 channel.retrigVolumeAction = uint8_t(high(parameter));
                 channel.retrigInterval = uint8_t(low(parameter));
             }
+            multiRetrigger(row);
             break;
         case TREMOR:
             if (parameter) {
                 channel.tremorOn = uint8_t(high(parameter) + 1);
                 channel.tremorOff = uint8_t(low(parameter) + 1);
             }
-            tremor(channel);
             break;
         case EXTRA_FINE_PORTA: extraFinePortamento(channel, parameter); break;
         default: break;  // arpeggio acts on later ticks; key off is the sequencer's; the rest do nothing

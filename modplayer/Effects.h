@@ -17,10 +17,13 @@ struct ChannelRow {
     const Cell& cell;
     const Instrument& instrument;
     Sample& sample;
-    int savedVolume;  // as the row started, for a note delay
-    int savedPeriod;
-    int savedPanning;
 };
+
+// What the sequencer must know of a cell's effect before it takes the note.
+bool startsTonePortamento(const Cell& cell);  // 3xy, 5xy or the volume column's Fy
+bool releasesKeyByEffect(const Cell& cell);   // Kxx
+bool setsVolumeByEffect(const Cell& cell);    // Cxx
+int noteDelayTick(const Cell& cell);          // y of EDy; 0 for none
 
 void volumeColumnAtRowStart(Channel& channel, uint8_t volume);
 void volumeColumnOnTick(Channel& channel, uint8_t volume);

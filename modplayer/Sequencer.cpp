@@ -30,14 +30,10 @@ InstrumentAndSample lookUp(Module& module, const Channel& channel) {
     return {instrument, *instrument.samples[slot]};
 }
 
-void runEnvelopes(Channel& channel, const Instrument& instrument, bool rowStart) {
-    if (instrument.volumeType & 1) {
-        if (!channel.volumeEnvelope.done) {
-            envelopeStep(channel.volumeEnvelope, volumeShape(instrument), channel);
-            channel.updateFlags |= UPDATE_VOLUME;
-        }
-    } else if (rowStart && channel.keyOff) {
-        channel.volumeEnvelope.value = 0;  // key off without an envelope cuts the note
+void runEnvelopes(Channel& channel, const Instrument& instrument) {
+    if ((instrument.volumeType & 1) && !channel.volumeEnvelope.done) {
+        envelopeStep(channel.volumeEnvelope, volumeShape(instrument), channel);
+        channel.updateFlags |= UPDATE_VOLUME;
     }
     if ((instrument.panningType & 1) && !channel.panningEnvelope.done) {
         envelopeStep(channel.panningEnvelope, panningShape(instrument), channel);
@@ -103,8 +99,9 @@ void setTargets(Voice& voice) {
 }
 
 void applyVolume(const Channel& channel, Voice& voice, const Module& module) {
-    double volume = double(channel.volume + channel.volumeDelta) * channel.volumeEnvelope.value *
-                    channel.fadeoutVolume * module.globalVolume * 255 / 34359738368.0;
+    int level = channel.tremorMuted ? 0 : channel.volume + channel.volumeDelta;
+    double volume = double(level) * channel.volumeEnvelope.value * channel.fadeoutVolume * module.globalVolume * 255 /
+                    34359738368.0;
     voice.volume = int(std::clamp(std::trunc(volume), 0.0, 127.0));
     setTargets(voice);
 }
@@ -152,40 +149,63 @@ void applyToVoice(Channel& channel, const Sample& sample, const Module& module, 
     if (flags & UPDATE_VOLUME) applyVolume(channel, voice, module);
     if (flags & UPDATE_PANNING) applyPanning(channel, voice);
     if (flags & UPDATE_FREQUENCY) applyFrequency(channel, voice, module, state);
-    if (flags & UPDATE_RESTART) {
-        voice.positionInt = voice.positionFrac = 0;
-        voice.startOffset = 0;
-        voice.direction = VOICE_FORWARD;
-    }
+    if (flags & UPDATE_STOP) voice.sample = nullptr;
 }
 
-void startChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
-    bool tonePortamento = cell.effect == 3 || cell.effect == 5;
-    bool hasNote = cell.note != 0 && cell.note != NOTE_KEY_OFF;
+// A key off cuts a note without a volume envelope, unless the cell sets a volume as well: then
+// the note goes on at that volume and fades out.
+void releaseKey(Channel& channel, const Instrument& instrument, const Cell& cell) {
+    channel.keyOff = 1;
+    bool setsVolume = cell.instrument != 0 || (cell.volume >= 0x10 && cell.volume <= 0x50) || setsVolumeByEffect(cell);
+    if (!(instrument.volumeType & 1) && !setsVolume) channel.volumeEnvelope.value = 0;
+}
+
+// The cell's note, instrument and volume column: on tick 0, or on the tick a note delay names; a
+// delayed cell without a note strikes the last note again.
+InstrumentAndSample startCell(Module& module, Channel& channel, const Cell& cell, bool delayed) {
+    bool tonePortamento = startsTonePortamento(cell);
+    bool keyOff = cell.note == NOTE_KEY_OFF || releasesKeyByEffect(cell);
+    bool hasNote = cell.note != 0 && !keyOff;  // a key off effect next to a note plays no new note
     if (!tonePortamento) {
         if (cell.instrument != 0) channel.instrument = uint8_t(cell.instrument - 1);
         if (hasNote) channel.note = uint8_t(cell.note - 1);
     }
     InstrumentAndSample found = lookUp(module, channel);
-    ChannelRow row{module,       state,          channel,        cell,           found.instrument,
-                   found.sample, channel.volume, channel.period, channel.panning};
-    if (channel.lastEffect == 7 && cell.effect != 7)
-        channel.volume = row.savedVolume + channel.volumeDelta;  // the last tremolo offset stays
-    channel.lastEffect = cell.effect;
-    channel.volumeDelta = 0;
-    channel.updateFlags = 0;
     if (hasNote) {
         channel.realNote = uint8_t(cell.note + found.sample.relativeNote - 1);
         channel.notePeriod = notePeriod(module, channel.realNote, found.sample.finetune);
         if (!tonePortamento) channel.period = channel.notePeriod;
-        channel.updateFlags = UPDATE_TRIGGER;
+        channel.updateFlags |= UPDATE_TRIGGER;
+        channel.retrigCount = 0;
+    } else if (delayed && cell.note == 0) {
+        channel.period = channel.notePeriod;
+        channel.updateFlags |= UPDATE_TRIGGER;
     }
-    channel.periodDelta = 0;
-    channel.updateFlags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
-    if (cell.instrument != 0) restartInstrument(channel, found.sample);
+    if (cell.instrument != 0) {
+        channel.retrigCount = 0;
+        if (keyOff)
+            resetVolumes(channel, found.sample);  // the released note keeps its envelopes and fadeout
+        else
+            restartInstrument(channel, found.sample);
+    }
     if (cell.volume != 0) volumeColumnAtRowStart(channel, cell.volume);
-    if (cell.note == NOTE_KEY_OFF || cell.effect == 20) channel.keyOff = 1;
-    runEnvelopes(channel, found.instrument, true);
+    if (keyOff) releaseKey(channel, found.instrument, cell);
+    return found;
+}
+
+void startChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
+    int savedVolume = channel.volume;
+    if (channel.lastEffect == 7 && cell.effect != 7)
+        channel.volume = savedVolume + channel.volumeDelta;  // the last tremolo offset stays
+    channel.lastEffect = cell.effect;
+    channel.volumeDelta = 0;
+    channel.periodDelta = 0;
+    channel.updateFlags = UPDATE_FREQUENCY | UPDATE_VOLUME;
+    // A delayed cell leaves the playing note alone until its tick.
+    InstrumentAndSample found =
+        noteDelayTick(cell) == 0 ? startCell(module, channel, cell, false) : lookUp(module, channel);
+    ChannelRow row{module, state, channel, cell, found.instrument, found.sample};
+    runEnvelopes(channel, found.instrument);
     fadeOut(channel, found.instrument);
     effectAtRowStart(row);
     autoVibrato(channel, found.instrument);
@@ -193,15 +213,16 @@ void startChannelRow(Module& module, PlayState& state, Channel& channel, const C
 }
 
 void continueChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
-    InstrumentAndSample found = lookUp(module, channel);
-    ChannelRow row{module,       state,          channel,        cell,           found.instrument,
-                   found.sample, channel.volume, channel.period, channel.panning};
     channel.volumeDelta = 0;
     channel.periodDelta = 0;
     channel.updateFlags = 0;
-    runEnvelopes(channel, found.instrument, false);
+    bool delayedStart = noteDelayTick(cell) == module.tick;
+    if (delayedStart) channel.updateFlags = UPDATE_FREQUENCY | UPDATE_VOLUME;
+    InstrumentAndSample found = delayedStart ? startCell(module, channel, cell, true) : lookUp(module, channel);
+    ChannelRow row{module, state, channel, cell, found.instrument, found.sample};
+    runEnvelopes(channel, found.instrument);
     fadeOut(channel, found.instrument);
-    volumeColumnOnTick(channel, cell.volume);
+    if (!delayedStart) volumeColumnOnTick(channel, cell.volume);
     effectOnTick(row);
     autoVibrato(channel, found.instrument);
     applyToVoice(channel, found.sample, module, state);
@@ -247,9 +268,15 @@ int notePeriod(const Module& module, int note, int finetune) {
     return base - (base - amigaPeriod(131 - note)) * finetune / 128;
 }
 
-void restartInstrument(Channel& channel, const Sample& sample) {
+void resetVolumes(Channel& channel, const Sample& sample) {
     channel.volume = sample.volume;
     channel.panning = sample.panning;
+    channel.tremorMuted = false;
+    channel.updateFlags |= UPDATE_VOLUME | UPDATE_PANNING;
+}
+
+void restartInstrument(Channel& channel, const Sample& sample) {
+    resetVolumes(channel, sample);
     for (EnvelopeState* envelope : {&channel.volumeEnvelope, &channel.panningEnvelope}) {
         envelope->pointIndex = 0;
         envelope->tick = 0;
@@ -265,7 +292,7 @@ void restartInstrument(Channel& channel, const Sample& sample) {
     if ((channel.waveControl & 0x0F) < 4) channel.vibratoPosition = 0;
     if ((channel.waveControl >> 4) < 4) channel.tremoloPosition = 0;
     channel.tremorCount = 0;
-    channel.updateFlags |= UPDATE_VOLUME | UPDATE_PANNING;
+    channel.tremorOpen = false;
 }
 
 void setTempo(Module& module, const PlayState& state, int bpm) {

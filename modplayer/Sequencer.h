@@ -18,5 +18,9 @@ void setTempo(Module& module, const PlayState& state, int bpm);
 // Period of note n (0-based, relative note applied) with a finetune, linear or Amiga.
 int notePeriod(const Module& module, int note, int finetune);
 
+// The sample's volume and panning on the channel, as an instrument number sets them; a tremor's
+// mute ends.
+void resetVolumes(Channel& channel, const Sample& sample);
+
 // A new instrument on the channel: the sample's volume and panning, envelopes and fadeout anew.
 void restartInstrument(Channel& channel, const Sample& sample);

@@ -13,6 +13,7 @@ constexpr char XM_ID[] = "Extended Module: ";
 constexpr int XM_ID_LENGTH = 17;
 constexpr int HEADER_SIZE_OFFSET = 60;
 constexpr int EMPTY_PATTERN_ROWS = 64;
+constexpr uint32_t USUAL_PATTERN_HEADER = 9;
 // Order entries are bytes and cell instruments at most 128: patterns and instruments beyond
 // these are never played, so they are read past but not kept.
 constexpr int PLAYABLE_PATTERNS = 256;
@@ -71,11 +72,15 @@ Cell readCell(Stream& stream) {
 }
 
 // Reads one pattern; keeps its cells for the played channels when pattern is given. Reading stops
-// where the file ends: the cells it would have given are empty.
+// where the file ends: the cells it would have given are empty. The data starts where the header
+// says it ends; a header claiming less than its own fields is taken as the usual one.
 void readPattern(Stream& stream, const Module& module, Pattern* pattern) {
-    stream.skip(5);  // header length and packing type
+    int64_t start = stream.tell();
+    uint32_t headerLength = std::max(stream.dword(), USUAL_PATTERN_HEADER);
+    stream.skip(1);  // packing type
     int rows = stream.word();
     int packedSize = stream.word();
+    if (headerLength != USUAL_PATTERN_HEADER) stream.seekTo(start + headerLength);
     if (pattern) pattern->rows = rows;
     if (packedSize == 0) return;
     int fileChannels = std::max<int>(module.channelCount, 0);

@@ -35,10 +35,11 @@ void writePattern(Writer& w, const XmPattern& p) {
         data.bytes = p.raw;
     else
         for (const Cell& c : p.cells) writeCell(data, c);
-    w.u32(9);
+    w.u32(uint32_t(9 + p.headerPadding));
     w.u8(0);
     w.u16(uint32_t(p.rows));
     w.u16(uint32_t(data.bytes.size()));
+    w.zeros(size_t(p.headerPadding));
     w.bytes.insert(w.bytes.end(), data.bytes.begin(), data.bytes.end());
 }
 

@@ -43,6 +43,7 @@ struct XmPattern {
     int rows = 64;
     std::vector<Cell> cells;   // rows x channels, empty for a pattern without data
     std::vector<uint8_t> raw;  // packed data written as it stands, in place of cells
+    int headerPadding = 0;     // bytes of a longer header than the usual 9
 };
 
 struct XmSong {
