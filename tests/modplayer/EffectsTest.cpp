@@ -2,6 +2,7 @@
 #include "tests/modplayer/Harness.h"
 
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,13 +82,40 @@ TEST(Effects, VibratoOnANewNoteAppliesTheKeptPositionAtTickZero) {
     EXPECT_EQ(h.channel(0).vibratoPosition, -32);
 }
 
-TEST(Effects, TremoloAndTremor) {
-    Harness tremolo, tremor;
+TEST(Effects, Tremolo) {
+    Harness tremolo;
     // Speed 8, depth 8, volume 32: the sine at positions 0, 8, 16, 24.
     EXPECT_EQ(perTick(tremolo, song({note(C4, 1, 0x30, 0x7, 0x88)}), 5, volumeDelta),
               (std::vector<int>{0, 0, 22, 31, 22}));
-    EXPECT_EQ(perTick(tremor, song({note(C4, 1, 0, 29, 0x11)}), 6, volumeDelta),
-              (std::vector<int>{0, 0, -64, -64, 0, 0}));
+}
+
+// Sounding (#) and muted (.) ticks: tremor counts on the ticks after a row's first, a shorter
+// tremor after a longer one keeps its pace, T00 with no memory is one and one, and the last state
+// stays until an instrument number.
+TEST(Effects, Tremor) {
+    struct Case {
+        const char* name;
+        std::vector<Cell> rows;
+        std::string ticks;
+    };
+    const Case cases[] = {
+        {"T11", {note(C4, 1, 0, 29, 0x11), effect(29, 0)}, "###..###..######"},
+        {"T43 then T01",
+         {note(C4, 1, 0, 29, 0x43), effect(29, 0x43), effect(29, 0x01), effect(29, 0x01), effect(29, 0x01)},
+         "#######....######...#..##..#...."},
+        {"T00 first", {note(C4, 1, 0, 29, 0), effect(29, 0)}, "##.#.##.#.#....."},
+        {"kept past a note, not past an instrument",
+         {note(C4, 1, 0, 29, 0x12), {}, note(C4, 0, 0x30), note(C4, 1)},
+         "###...............######"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        std::vector<int> sounding =
+            perTick(h, song(c.rows), int(c.ticks.size()), [](Harness& x) { return x.channel(0).voice->volume; });
+        std::string seen;
+        for (int v : sounding) seen += v > 0 ? '#' : '.';
+        EXPECT_EQ(seen, c.ticks) << c.name;
+    }
 }
 
 TEST(Effects, VolumeCommands) {
@@ -126,16 +154,41 @@ TEST(Effects, MultiRetriggerVolumeActions) {
                    Case{9, 32, 33}, Case{13, 32, 48}, Case{14, 33, 49}, Case{15, 40, 64}}) {
         Harness h;
         XmSong s = song({note(C4, 1, uint8_t(0x10 + c.from), 27, uint8_t(c.action << 4 | 1))});
-        EXPECT_EQ(perTick(h, s, 2, volume).back(), c.to) << c.action;
+        EXPECT_EQ(perTick(h, s, 1, volume).back(), c.to) << c.action;  // interval 1 strikes on the note's tick
     }
 }
 
+// Ticks on which the channel struck a note, over the first ticks of the song.
+std::vector<int> strikes(const XmSong& s, int ticks) {
+    Harness h;
+    std::vector<int> ticksStruck;
+    std::vector<int> flags = perTick(h, s, ticks, triggered);
+    for (int t = 0; t < ticks; ++t)
+        if (flags[size_t(t)]) ticksStruck.push_back(t);
+    return ticksStruck;
+}
+
 TEST(Effects, RetriggersFollowTheirInterval) {
-    Harness never, third, e9;
-    EXPECT_EQ(perTick(never, song({note(C4, 1, 0, 27, 0x80)}), 6, triggered), (std::vector<int>{1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(perTick(third, song({note(C4, 1, 0, 27, 0x83)}), 6, triggered), (std::vector<int>{1, 0, 0, 1, 0, 0}));
+    Harness third, e9;
+    EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x80)}), 6), (std::vector<int>{0}));
+    // Rxy counts the note's own tick: R83 strikes again on ticks 2 and 5.
+    EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x83)}), 6), (std::vector<int>{0, 2, 5}));
     EXPECT_EQ(perTick(third, song({note(C4, 1, 0, 27, 0x83)}), 6, volume), (std::vector<int>(6, 64)));
     EXPECT_EQ(perTick(e9, song({note(C4, 1, 0, 0xE, 0x92)}), 6, triggered), (std::vector<int>{1, 0, 1, 0, 1, 0}));
+}
+
+// The count runs on across rows: an interval as long as the row still strikes, a roll keeps its
+// pace over row starts, and a note or instrument number starts the count anew.
+TEST(Effects, MultiRetriggerCountsAcrossRows) {
+    EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x06), effect(27, 0x06), effect(27, 0x06)}), 18),
+              (std::vector<int>{0, 5, 11, 17}));
+    EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x08), effect(27, 0x08), effect(27, 0x08), effect(27, 0x08),
+                            effect(27, 0x08), effect(27, 0x08)},
+                           3),
+                      18),
+              (std::vector<int>{0, 7, 15}));  // tick 15 begins a row with no note
+    EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x03), note(C4, 0, 0, 27, 0x03), effect(27, 0x03)}), 18),
+              (std::vector<int>{0, 2, 5, 6, 8, 11, 14, 17}));
 }
 
 TEST(Effects, NoteDelayStartsTheNoteOnItsTick) {
@@ -148,44 +201,95 @@ TEST(Effects, NoteDelayStartsTheNoteOnItsTick) {
     EXPECT_EQ(h.channel(0).volume, 16);  // the volume column applies with the note
 }
 
+// A delayed note restarts the instrument only when its cell names one, as a plain row does.
+TEST(Effects, NoteDelayKeepsTheVolumeWithoutAnInstrumentNumber) {
+    struct Case {
+        Cell delayed;
+        int volume;
+    };
+    for (Case c : {Case{note(C4 + 2, 0, 0, 0xE, 0xD3), 16}, Case{note(C4 + 2, 1, 0, 0xE, 0xD3), 64}}) {
+        Harness h;
+        std::vector<int> volumes = perTick(h, song({note(C4, 1, 0x20), c.delayed}), 12, volume);
+        EXPECT_EQ(volumes[9], c.volume) << int(c.delayed.instrument);
+        EXPECT_EQ(h.channel(0).period, 4608 - 2 * 64);
+    }
+    EXPECT_EQ(strikes(song({note(C4, 1, 0x20), note(C4 + 2, 0, 0, 0xE, 0xD3)}), 12), (std::vector<int>{0, 9}));
+}
+
+TEST(Effects, NoteDelayOnAKeyOffReleasesTheNoteOnItsTick) {
+    Harness h;
+    std::vector<int> sounding =
+        perTick(h, song({note(C4), Cell{97, 0, 0, 0xE, 0xD3}}), 12, [](Harness& x) { return x.voice(0).volume; });
+    EXPECT_EQ(sounding[8], 127);
+    EXPECT_EQ(sounding[9], 0);  // released: no envelope, so cut
+    EXPECT_EQ(strikes(song({note(C4), Cell{97, 0, 0, 0xE, 0xD3}}), 12), (std::vector<int>{0}));
+}
+
+TEST(Effects, NoteDelayZeroIsNoDelay) {
+    Harness h;
+    std::vector<int> volumes = perTick(h, song({note(C4, 1, 0x20), note(C4 + 2, 1, 0x30, 0xE, 0xD0)}), 7, volume);
+    EXPECT_EQ(volumes[6], 32);
+    EXPECT_EQ(h.channel(0).period, 4608 - 2 * 64);
+    EXPECT_EQ(strikes(song({note(C4, 1, 0x20), note(C4 + 2, 1, 0x30, 0xE, 0xD0)}), 7), (std::vector<int>{0, 6}));
+}
+
+// While the delay runs the old note lives on: its envelope and the row's volume-column slide
+// carry on, and after the note's tick the slide acts on the new note.
+TEST(Effects, TheOldNoteLivesThroughANoteDelay) {
+    XmSong s = song({note(C4, 1, 0x30), note(C4 + 2, 0, 0x62, 0xE, 0xD3)});
+    Harness slide;
+    std::vector<int> volumes = perTick(slide, s, 12, volume);
+    EXPECT_EQ(std::vector<int>(volumes.begin() + 6, volumes.end()), (std::vector<int>{32, 30, 28, 26, 24, 22}));
+
+    s.instruments[0].volume.points = {{0, 64}, {40, 0}};
+    s.instruments[0].volume.type = 1;
+    Harness envelope;
+    std::vector<int> voiceVolumes = perTick(envelope, s, 9, [](Harness& x) { return x.channel(0).voice->volume; });
+    EXPECT_GT(voiceVolumes[6], voiceVolumes[7]);
+    EXPECT_GT(voiceVolumes[7], voiceVolumes[8]);
+}
+
 TEST(Effects, SampleOffset) {
     Harness h;
     h.cue(song({note(C4, 1, 0, 0x9, 0x02)}));
     h.tick();
     EXPECT_EQ(h.voice(0).positionInt, 512u);
-
-    // Past the sample's end: no new note, the voice goes back to the start of its sound.
-    Harness past;
-    past.cue(song({note(C4), note(C4, 1, 0, 0x9, 0x10)}, 1));
-    past.tick();
-    std::vector<float> mix(1000);
-    mixVoices(past.player.state(), mix.data(), 500);
-    Voice& voice = *past.channel(0).voice;
-    int current = voice.currentLeft;
-    ASSERT_GT(voice.positionInt, 0u);
-    past.tick();
-    EXPECT_EQ(past.channel(0).voice, &voice);
-    EXPECT_EQ(voice.positionInt, 0u);
-    EXPECT_EQ(voice.currentLeft, current);
 }
 
-// A restart plays forward from the start, also on a ping-pong voice that was moving backward.
-TEST(Effects, SampleOffsetPastTheEndRestartsAPingPongVoiceForward) {
-    XmSong s = song({note(C4), effect(0x9, 0x10)}, 1);
-    s.instruments[0] = simpleInstrument(toneSample(64, 2, 0, 64));
+// An offset past the sample's end stops the note: the old sound fades out, nothing new starts,
+// and a later portamento finds nothing to slide.
+TEST(Effects, SampleOffsetPastTheEndStopsTheNote) {
     Harness h;
-    h.cue(s);
+    h.cue(song({note(C4), note(C4 + 2, 1, 0, 0x9, 0x10), note(C4, 0, 0, 0x3, 0x10)}, 2));
+    h.ticks(2);
+    Voice& old = *h.channel(0).voice;
     h.tick();
+    EXPECT_EQ(old.targetLeft, 0);
+    EXPECT_EQ(h.channel(0).voice->sample, nullptr);
+    h.ticks(3);
+    EXPECT_EQ(h.channel(0).voice->sample, nullptr);
+
+    // Without a note the offset leaves the playing voice alone.
+    Harness alone;
+    alone.cue(song({note(C4), effect(0x9, 0x10)}, 1));
+    alone.tick();
     std::vector<float> mix(1000);
-    mixVoices(h.player.state(), mix.data(), 500);
-    Voice& voice = *h.channel(0).voice;
-    ASSERT_EQ(voice.direction, VOICE_BACKWARD);
-    h.tick();
-    EXPECT_EQ(voice.direction, VOICE_FORWARD);
-    mixVoices(h.player.state(), mix.data(), 100);  // about 19 samples at C-4
-    EXPECT_EQ(voice.direction, VOICE_FORWARD);
-    EXPECT_GT(voice.positionInt, 15u);
-    EXPECT_LT(voice.positionInt, 25u);
+    mixVoices(alone.player.state(), mix.data(), 500);
+    uint32_t position = alone.channel(0).voice->positionInt;
+    alone.tick();
+    EXPECT_EQ(alone.channel(0).voice->positionInt, position);
+}
+
+// Fy with a note glides from the sounding pitch, at a speed kept with 3xx's.
+TEST(Effects, VolumeColumnTonePortamentoGlides) {
+    Harness h;
+    EXPECT_EQ(perTick(h, song({note(C4), note(C4 + 12, 0, 0xF2)}), 12, period),
+              (std::vector<int>{4608, 4608, 4608, 4608, 4608, 4608, 4608, 4480, 4352, 4224, 4096, 3968}));
+    EXPECT_EQ(strikes(song({note(C4), note(C4 + 12, 0, 0xF2)}), 12), (std::vector<int>{0}));
+    Harness shared;
+    std::vector<int> periods =
+        perTick(shared, song({note(C4), note(C4 + 12, 0, 0, 0x3, 0x08), note(C4, 0, 0xF0)}), 14, period);
+    EXPECT_EQ(periods[13] - periods[12], 32);
 }
 
 TEST(Effects, JumpsAndBreaks) {

@@ -81,6 +81,18 @@ TEST(XmLoader, DecodesPackedAndUnpackedCells) {
     EXPECT_TRUE(m->patterns[1].cells.empty());
 }
 
+// The pattern data starts where the header says the header ends.
+TEST(XmLoader, APatternHeaderLongerThanUsualIsSkippedByItsLength) {
+    XmSong song = oneNoteSong();
+    song.patterns.push_back(song.patterns[0]);
+    song.patterns[0].headerPadding = 7;
+    song.order = {0, 1};
+    Harness h;
+    Module* m = h.load(song);
+    ASSERT_NE(m, nullptr);
+    for (const Pattern& pattern : m->patterns) EXPECT_EQ(m->cell(pattern, 0, 0).note, C4);
+}
+
 TEST(XmLoader, OrderEntriesBeyondTheFilesPatternsGetEmptyPatterns) {
     XmSong song = oneNoteSong();
     song.patterns.resize(3);

@@ -176,6 +176,66 @@ TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout) {
     EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 600);
 }
 
+// A key off that comes with an instrument number, a volume column volume or Cxx does not cut a
+// note without an envelope: the note goes on at the volume the cell sets and fades out.
+TEST(Sequencer, KeyOffWithAVolumeFadesInsteadOfCutting) {
+    struct Case {
+        const char* name;
+        Cell keyOff;
+        int volume;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"instrument", note(97, 1), 64, true},
+        {"volume column", note(97, 0, 0x30), 32, true},
+        {"Cxx", Cell{97, 0, 0, 0xC, 0x20}, 32, true},
+        {"alone", note(97, 0), 16, false},
+    };
+    for (const Case& c : cases) {
+        XmSong song = songWith(1, 1);
+        song.instruments[0].fadeout = 0x400;
+        song.cell(0, 0, 0, note(C4, 1, 0x20)).cell(0, 1, 0, c.keyOff);
+        Harness h;
+        h.cue(song);
+        h.ticks(2);
+        EXPECT_EQ(h.channel(0).keyOff, 1) << c.name;
+        EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 0x800) << c.name;
+        EXPECT_EQ(h.channel(0).volume, c.volume) << c.name;
+        EXPECT_EQ(h.voice(0).volume > 0, c.sounds) << c.name;
+    }
+}
+
+// With an envelope, a key off next to an instrument number neither restarts the envelope nor the
+// fadeout.
+TEST(Sequencer, KeyOffWithAnInstrumentKeepsTheEnvelopeAndFadeoutRunning) {
+    XmSong song = songWith(1, 1);
+    XmInstrument& ins = song.instruments[0];
+    ins.volume.points = {{0, 64}, {2, 48}, {40, 0}};
+    ins.volume.type = 3;
+    ins.volume.sustain = 1;
+    ins.fadeout = 100;
+    song.cell(0, 0, 0, note(C4)).cell(0, 4, 0, note(97, 0)).cell(0, 8, 0, note(97, 1));
+    Harness h;
+    h.cue(song);
+    h.ticks(9);
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 5 * 200);
+    EXPECT_GT(h.channel(0).volumeEnvelope.tick, 2);  // a restarted envelope would stand at tick 1
+}
+
+TEST(Sequencer, AKeyOffEffectNextToANotePlaysNoNewNote) {
+    XmSong song = songWith(1, 1);
+    song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4 + 2, 1, 0, 20, 0));
+    Harness h;
+    h.cue(song);
+    h.tick();
+    Voice* voice = h.channel(0).voice;
+    h.tick();
+    EXPECT_EQ(h.channel(0).updateFlags & UPDATE_TRIGGER, 0);
+    EXPECT_EQ(h.channel(0).voice, voice);
+    EXPECT_EQ(h.channel(0).period, 4608);
+    EXPECT_EQ(h.channel(0).keyOff, 1);
+}
+
 // Points that share a tick, or come back to an earlier one, are a step: the envelope goes on to
 // the next point at once and still reaches its sustain, loop and end.
 TEST(Sequencer, EnvelopesInterpolateStepLoopAndEnd) {
