@@ -194,9 +194,8 @@ InstrumentAndSample startCell(Module& module, Channel& channel, const Cell& cell
 }
 
 void startChannelRow(Module& module, PlayState& state, Channel& channel, const Cell& cell) {
-    int savedVolume = channel.volume;
     if (channel.lastEffect == 7 && cell.effect != 7)
-        channel.volume = savedVolume + channel.volumeDelta;  // the last tremolo offset stays
+        channel.volume += channel.volumeDelta;  // the last tremolo offset stays
     channel.lastEffect = cell.effect;
     channel.volumeDelta = 0;
     channel.periodDelta = 0;
