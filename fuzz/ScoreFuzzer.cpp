@@ -38,10 +38,6 @@ bool fitsTheFile(const HighScoreEntry& row) {
     return row.score >= 0 && row.score <= SCORE_FIELD_MAX && row.level >= 0 && row.level <= LEVEL_FIELD_MAX;
 }
 
-bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
-    return a.score == b.score && a.level == b.level && std::strcmp(a.name, b.name) == 0;
-}
-
 }  // namespace
 
 // The game reads and writes score.dat in its working directory: give it a private one, gone at exit.

@@ -136,6 +136,25 @@ int placeEntry(ScoreRows& rows, const HighScoreEntry& entry) {
     return row;
 }
 
+bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
+    return a.score == b.score && a.level == b.level && std::memcmp(a.name, b.name, NAME_FIELD) == 0;
+}
+
+// A row counts as new as often as it is in `played` more often than in `base`.
+bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept) {
+    bool matched[HIGH_SCORE_ROWS] = {};
+    bool gained = false;
+    for (const HighScoreEntry& row : played) {
+        int old = 0;
+        while (old < HIGH_SCORE_ROWS && (matched[old] || !sameRow(base[old], row))) ++old;
+        if (old < HIGH_SCORE_ROWS)
+            matched[old] = true;
+        else
+            gained = placeEntry(kept, row) < HIGH_SCORE_ROWS || gained;
+    }
+    return gained;
+}
+
 int Game::loadScores() { return readScoreFile(SCORE_FILE, highScores) ? 1 : 0; }
 
 // The new row goes into the table as the file holds it now, since another

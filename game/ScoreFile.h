@@ -29,3 +29,9 @@ int rowForScore(const ScoreRows& rows, int32_t score);
 // Puts the entry in its row: the rows below move down one and the last falls
 // off. Returns the row, or HIGH_SCORE_ROWS when it did not enter.
 int placeEntry(ScoreRows& rows, const HighScoreEntry& entry);
+// The same name, score and level, as the file would hold them.
+bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b);
+// Where copies keep the table apart and merge it later (the browser's tabs):
+// the rows that `played` has and `base`, the table it started from, has not,
+// go into `kept`. True when `kept` gained one.
+bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept);

@@ -175,3 +175,49 @@ TEST(ScoreMerge, ALockDiesWithItsProcess) {
     close(ready[1]);
 }
 #endif
+
+// The browser's tabs keep their own copy and merge later: the rows a tab added
+// to the table it started from go into the table the others kept meanwhile.
+TEST(ScoreMerge, BringsATabsNewRowsIntoTheKeptTable) {
+    const std::vector<Row> start = {{"a", 900}, {"b", 500}};
+    struct Case {
+        const char* what;
+        std::vector<Row> played, kept, expected;
+        bool gained;
+    };
+    const Case cases[] = {
+        {"nothing new", start, {{"a", 900}, {"c", 700}, {"b", 500}}, {{"a", 900}, {"c", 700}, {"b", 500}}, false},
+        {"one new row",
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         {{"a", 900}, {"c", 700}, {"b", 500}},
+         {{"a", 900}, {"c", 700}, {"d", 600}, {"b", 500}},
+         true},
+        {"the same row entered again",
+         {{"a", 900}, {"a", 900}, {"b", 500}},
+         start,
+         {{"a", 900}, {"a", 900}, {"b", 500}},
+         true},
+        {"two new rows",
+         {{"e", 950}, {"a", 900}, {"b", 500}, {"f", 5}},
+         start,
+         {{"e", 950}, {"a", 900}, {"b", 500}, {"f", 5}},
+         true},
+    };
+    auto rowsFrom = [](const std::vector<Row>& rows, ScoreRows& entries) {
+        for (int i = 0; i < HIGH_SCORE_ROWS; ++i) {
+            const Row row = withDefaults(rows)[i];
+            entries[i] = HighScoreEntry{};
+            std::memcpy(entries[i].name, row.first.c_str(), row.first.size());
+            entries[i].score = row.second;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreRows base, played, kept;
+        rowsFrom(start, base);
+        rowsFrom(c.played, played);
+        rowsFrom(c.kept, kept);
+        EXPECT_EQ(mergeNewRows(base, played, kept), c.gained);
+        EXPECT_EQ(rowsOf(kept), withDefaults(c.expected));
+    }
+}
