@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the game as score.dat, then saves the table it read and reads that
-// back: the second table must equal the first, and every row must fit the file's fields.
+// back: the second table must equal the first, and every row must fit the file's fields. A new
+// row merged into the file as it was keeps it whole and lands where the ordering rule puts it.
 #include "game/Game.h"
+#include "game/ScoreFile.h"
 #include "shell/scripted/ScriptedHost.h"
 
 #include <cstdio>
@@ -24,7 +26,7 @@ struct ScoreGame {
     Game game{Build::gdi, host, clock, []() -> SurfaceTable* { return nullptr; }};
 };
 
-void writeScoreFile(const uint8_t* data, size_t size) {
+void writeInput(const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen("score.dat", "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
 }
@@ -34,10 +36,6 @@ bool fitsTheFile(const HighScoreEntry& row) {
     for (size_t i = NAME_FIELD; i < sizeof row.name; ++i)
         if (row.name[i] != 0) return false;
     return row.score >= 0 && row.score <= SCORE_FIELD_MAX && row.level >= 0 && row.level <= LEVEL_FIELD_MAX;
-}
-
-bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
-    return a.score == b.score && a.level == b.level && std::strcmp(a.name, b.name) == 0;
 }
 
 }  // namespace
@@ -54,16 +52,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeScoreFile(data, size);
+    writeInput(data, size);
     ScoreGame first;
     if (!first.game.loadScores()) return 0;
     for (const HighScoreEntry& row : first.game.highScores)
         if (!fitsTheFile(row)) __builtin_trap();
 
-    first.game.saveScores();
+    if (!writeScoreFile("score.dat", first.game.highScores)) std::abort();
     ScoreGame second;
     if (!second.game.loadScores()) __builtin_trap();
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row)
         if (!sameRow(first.game.highScores[row], second.game.highScores[row])) __builtin_trap();
+
+    // A game as good as the first row, its name confirmed, into the file as it was.
+    writeInput(data, size);
+    ScoreGame third;
+    third.game.score = first.game.highScores[0].score;
+    third.game.insertHighScore();
+    third.game.saveScores();
+    ScoreRows merged;
+    if (!readScoreFile("score.dat", merged)) __builtin_trap();
+    for (const HighScoreEntry& row : merged)
+        if (!fitsTheFile(row)) __builtin_trap();
+    const int placed = rowForScore(first.game.highScores, third.game.score);
+    if (placed < HIGH_SCORE_ROWS && std::strspn(merged[placed].name, " ") != NAME_LENGTH) __builtin_trap();
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "game/Game.h"
 
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -12,7 +11,6 @@ constexpr int DISPLAY_BITS = 16;
 constexpr int ALREADY_INITIALISED = 99;
 constexpr int STEP_FRAME_TIMER = 20;
 constexpr int STEP_ASSETS = 21;
-constexpr char DEFAULT_NAME[] = "........the kites........";
 
 }  // namespace
 
@@ -27,16 +25,9 @@ int Game::initialise() {
     player->add(shipRightImages->head->surface);
     lightLineX = 640;
     buildTables();
-    const bool loaded = loadScores();
-    for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
-        HighScoreEntry& entry = highScores[row];
-        if (!loaded) {
-            entry.score = 0;
-            entry.level = 0;
-            std::snprintf(entry.name, sizeof entry.name, "%s", DEFAULT_NAME);
-        }
-        entry.homeX = entry.curX = row % 2 == 0 ? 640 : -300;
-    }
+    loadScores();  // a missing or short file gives the default table
+    for (int row = 0; row < HIGH_SCORE_ROWS; ++row)
+        highScores[row].homeX = highScores[row].curX = row % 2 == 0 ? 640 : -300;
     bestScore = highScores[0].score;
     pageTime = 1.0;
     titlePage = 6;

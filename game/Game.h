@@ -74,7 +74,13 @@ public:
 
     // High-score table and score file.
     int loadScores();
+    // Saves the row whose name was typed, merged into the table as score.dat
+    // holds it now (other copies of the game may share the file), and shows
+    // that table. Without a new row nothing is written.
     void saveScores();
+    // Before the table is shown: reads it again if the host learnt that
+    // another copy of the game changed the file.
+    void refreshScores();
     void insertHighScore();
     void drawScorePage(int mode);
     // The program ends: a new high score is saved with its name as typed so far.
@@ -202,6 +208,7 @@ private:
     bool cutStones();
     bool cutFont();
     void buildTables();
+    void showScores(const HighScoreEntry (&rows)[HIGH_SCORE_ROWS]);
 
     Clock& clock;
     SurfaceTableFactory makeSurfaceTable;

@@ -22,4 +22,15 @@ public:
     virtual void showError(const char* text) = 0;
     // The program is shutting down: waiting loops must end.
     virtual bool quitRequested() = 0;
+
+    // Sharing score.dat with other copies of the game, where they may run at
+    // once. An exclusive lock on the file at path (made if missing) that other
+    // copies respect and the system drops if this one dies, had within the
+    // given wait; false when it was not. Where no other copy can reach the
+    // files there is nothing to lock.
+    virtual bool lockFile(const char* /*path*/, int /*milliseconds*/) { return true; }
+    virtual void unlockFile() {}
+    // Whether another copy saved score.dat since this was last asked, where
+    // the host learns of it (the browser's tabs tell each other).
+    virtual bool scoreFileChangedElsewhere() { return false; }
 };

@@ -1,6 +1,7 @@
 // Offering a finished game's score to the all-time table.
 
 #include "game/Game.h"
+#include "game/ScoreFile.h"
 #include "game/TitlePages.h"
 
 #include <cstring>
@@ -20,14 +21,12 @@ void blankName(char (&name)[32]) {
 // typed on the score page, whose rows all start again from off the panel.
 void Game::insertHighScore() {
     entryRow = 0;
-    int row = 0;
-    while (row < HIGH_SCORE_ROWS && highScores[row].score >= score) ++row;
+    HighScoreEntry entry;
+    blankName(entry.name);
+    entry.score = score;
+    entry.level = level;
+    const int row = placeEntry(highScores, entry);
     if (row < HIGH_SCORE_ROWS) {
-        for (int below = HIGH_SCORE_ROWS - 1; below > row; --below) highScores[below] = highScores[below - 1];
-        HighScoreEntry& entry = highScores[row];
-        blankName(entry.name);
-        entry.score = score;
-        entry.level = level;
         entryRow = row + 1;
         entryCursor = 0;
         for (int i = 0; i < HIGH_SCORE_ROWS; ++i) highScores[i].homeX = highScores[i].curX = i % 2 == 0 ? 640 : -300;

@@ -1,20 +1,21 @@
 // "score.dat": ten records of a 26-byte name, a 6-byte score and a 2-byte
 // level, in decimal ASCII without leading zeros, row 0 first.
 
-#include "game/Game.h"
+#include "game/ScoreFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
 
-constexpr char SCORE_FILE[] = "score.dat";
 // Written completely before it replaces the table, so a crash or a full
 // disk while saving leaves the old table as it was.
-constexpr char SCORE_FILE_NEW[] = "score.dat.new";
+constexpr char NEW_FILE_SUFFIX[] = ".new";
+constexpr char DEFAULT_NAME[] = "........the kites........";
 
 constexpr size_t NAME_FIELD = 26;
 constexpr size_t SCORE_FIELD = 6;
@@ -72,28 +73,124 @@ bool writeWholeFile(const char* path, const char* bytes, size_t size) {
     return written && closed;
 }
 
+// Other copies of the game wait while this one holds it.
+class ScoreFileLock {
+public:
+    explicit ScoreFileLock(GameHost& h) : host(h), held(h.lockFile(SCORE_LOCK_FILE, SCORE_LOCK_WAIT_MS)) {}
+    ~ScoreFileLock() {
+        if (held) host.unlockFile();
+    }
+    ScoreFileLock(const ScoreFileLock&) = delete;
+    ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+
+private:
+    GameHost& host;
+    const bool held;
+};
+
 }  // namespace
 
-// Fills rows as it reads them; 0 when the file is missing or ends before the
-// tenth record has a byte of each field (the caller then sets the defaults).
-int Game::loadScores() {
-    std::FILE* file = std::fopen(SCORE_FILE, "rb");
-    if (!file) return 0;
-    bool complete = true;
-    for (int row = 0; row < HIGH_SCORE_ROWS && complete; ++row) complete = readRecord(file, highScores[row]);
-    std::fclose(file);
-    return complete ? 1 : 0;
+bool readScoreFile(const char* path, ScoreRows& rows) {
+    std::FILE* file = std::fopen(path, "rb");
+    bool complete = file != nullptr;
+    for (int row = 0; row < HIGH_SCORE_ROWS && complete; ++row) complete = readRecord(file, rows[row]);
+    if (file) std::fclose(file);
+    if (!complete)
+        for (HighScoreEntry& row : rows) setDefaultRow(row);
+    return complete;
 }
 
-// A table that cannot be saved stays in memory for the rest of the run.
-void Game::saveScores() {
+bool writeScoreFile(const char* path, const ScoreRows& rows) {
     char bytes[HIGH_SCORE_ROWS * RECORD_SIZE];
-    for (int row = 0; row < HIGH_SCORE_ROWS; ++row) writeRecord(highScores[row], bytes + row * RECORD_SIZE);
+    for (int row = 0; row < HIGH_SCORE_ROWS; ++row) writeRecord(rows[row], bytes + row * RECORD_SIZE);
+    const std::string newPath = std::string(path) + NEW_FILE_SUFFIX;
     std::error_code error;
-    if (!writeWholeFile(SCORE_FILE_NEW, bytes, sizeof bytes)) {
-        std::filesystem::remove(SCORE_FILE_NEW, error);
-        return;
+    if (!writeWholeFile(newPath.c_str(), bytes, sizeof bytes)) {
+        std::filesystem::remove(newPath, error);
+        return false;
     }
-    std::filesystem::rename(SCORE_FILE_NEW, SCORE_FILE, error);
-    if (error) std::filesystem::remove(SCORE_FILE_NEW, error);
+    std::filesystem::rename(newPath, path, error);
+    if (!error) return true;
+    std::filesystem::remove(newPath, error);
+    return false;
+}
+
+void setDefaultRow(HighScoreEntry& row) {
+    row.score = 0;
+    row.level = 0;
+    std::memset(row.name, 0, sizeof row.name);
+    std::memcpy(row.name, DEFAULT_NAME, sizeof DEFAULT_NAME);
+}
+
+int rowForScore(const ScoreRows& rows, int32_t score) {
+    int row = 0;
+    while (row < HIGH_SCORE_ROWS && rows[row].score >= score) ++row;
+    return row;
+}
+
+int placeEntry(ScoreRows& rows, const HighScoreEntry& entry) {
+    const int row = rowForScore(rows, entry.score);
+    if (row == HIGH_SCORE_ROWS) return row;
+    for (int below = HIGH_SCORE_ROWS - 1; below > row; --below) rows[below] = rows[below - 1];
+    rows[row] = entry;
+    return row;
+}
+
+bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
+    return a.score == b.score && a.level == b.level && std::memcmp(a.name, b.name, NAME_FIELD) == 0;
+}
+
+// A row counts as new as often as it is in `played` more often than in `base`.
+bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept) {
+    bool matched[HIGH_SCORE_ROWS] = {};
+    bool gained = false;
+    for (const HighScoreEntry& row : played) {
+        int old = 0;
+        while (old < HIGH_SCORE_ROWS && (matched[old] || !sameRow(base[old], row))) ++old;
+        if (old < HIGH_SCORE_ROWS)
+            matched[old] = true;
+        else
+            gained = placeEntry(kept, row) < HIGH_SCORE_ROWS || gained;
+    }
+    return gained;
+}
+
+int Game::loadScores() { return readScoreFile(SCORE_FILE, highScores) ? 1 : 0; }
+
+// The new row goes into the table as the file holds it now, since another
+// copy of the game may have saved meanwhile; the lock keeps the others from
+// saving between the reading and the writing. A lock not had in time does not
+// hold up the game: the save goes ahead without it. A table that cannot be
+// saved stays in memory as it is for the rest of the run.
+void Game::saveScores() {
+    if (entryRow <= 0) return;
+    const HighScoreEntry entry = highScores[entryRow - 1];
+    ScoreRows rows;
+    {
+        ScoreFileLock lock(host);
+        readScoreFile(SCORE_FILE, rows);
+        placeEntry(rows, entry);
+        if (!writeScoreFile(SCORE_FILE, rows)) return;
+    }
+    showScores(rows);
+}
+
+// Only the browser learns that another copy saved (its tabs tell each other);
+// a row being typed keeps the table as it is until it is saved.
+void Game::refreshScores() {
+    if (entryRow > 0 || !host.scoreFileChangedElsewhere()) return;
+    ScoreRows rows;
+    readScoreFile(SCORE_FILE, rows);
+    showScores(rows);
+}
+
+// The rows take the file's names and numbers where they stand on the page.
+void Game::showScores(const ScoreRows& rows) {
+    for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
+        HighScoreEntry& shown = highScores[row];
+        shown.score = rows[row].score;
+        shown.level = rows[row].level;
+        std::memcpy(shown.name, rows[row].name, sizeof shown.name);
+    }
+    bestScore = std::max(bestScore, highScores[0].score);
 }

@@ -76,7 +76,10 @@ void takeNameKey(Game& game) {
 }  // namespace
 
 void Game::drawScorePage(int mode) {
-    if (mode == MODE_SLIDE_IN) drawHeader(*this);
+    if (mode == MODE_SLIDE_IN) {
+        refreshScores();
+        drawHeader(*this);
+    }
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) drawRow(*this, row, mode);
     takeNameKey(*this);
 }

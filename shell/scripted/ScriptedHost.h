@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "core/FakeClock.h"
+#include "shell/FileLock.h"
 #include "shell/scripted/Keyboard.h"
 
 #include <cstdint>
@@ -60,6 +61,9 @@ public:
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return quit; }
+    // A real lock, in real time: two quarzo-headless runs may share a folder.
+    bool lockFile(const char* path, int milliseconds) override { return fileLock.lock(path, milliseconds); }
+    void unlockFile() override { fileLock.unlock(); }
 
 private:
     void applyHeldKeys();
@@ -76,4 +80,5 @@ private:
     bool quit = false;
     int64_t slept = 0;
     std::vector<std::string> shownErrors;
+    FileLock fileLock;
 };

@@ -1,6 +1,7 @@
 // What the browser tests read of the running game, as one line of JSON: the
-// state, the numbers on the HUD, the high-score table's first row, and what a
-// play step costs in the browser.
+// state, the numbers on the HUD, the high-score table's first row and all its
+// names, and what a play step costs in the browser; and a game ended at once
+// with a given score, for tests of what follows a game.
 
 #include "shell/web/TestProbe.h"
 
@@ -10,16 +11,17 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-const Game* probedGame = nullptr;
+Game* probedGame = nullptr;
 long playSteps = 0;
 double playStepMilliseconds = 0;
 
 }  // namespace
 
-void probeGame(const Game& game) { probedGame = &game; }
+void probeGame(Game& game) { probedGame = &game; }
 
 void runFrameStep(Game& game) {
     const bool playing = game.state == STATE_PLAY;
@@ -32,14 +34,27 @@ void runFrameStep(Game& game) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarzoProbe() {
-    static char text[256];
+    static char text[1024];
     if (!probedGame) return "{}";
     const Game& game = *probedGame;
     std::snprintf(text, sizeof text,
                   "{\"state\":%d,\"titlePage\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"entryRow\":%d,"
-                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f}",
+                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f,\"names\":[",
                   game.state.load(), game.titlePage, game.level, game.score, game.lives.load(), game.entryRow,
                   game.highScores[0].name, game.highScores[0].score, playSteps,
                   playSteps ? playStepMilliseconds / playSteps : 0.0);
+    for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "%s\"%s\"", row ? "," : "", game.highScores[row].name);
+    }
+    std::strncat(text, "]}", sizeof text - std::strlen(text) - 1);
     return text;
+}
+
+// The next frame offers the score to the table, as after a game over.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarzoTestEndGame(int score) {
+    if (!probedGame || probedGame->state != STATE_TITLE) return;
+    probedGame->score = score;
+    probedGame->level = 1;
+    probedGame->state = STATE_HISCORE;
 }

@@ -2,8 +2,10 @@
 
 // What the game needs from the browser: the held-key table the page's key
 // events keep, waits that yield to the browser, the calendar over visible
-// time, and one line on the page for errors. The level timer belongs to the
-// gdi program and is not used here.
+// time, one line on the page for errors, and word that another tab saved a
+// high score. The level timer belongs to the gdi program and is not used
+// here. The tab's files are its own, so score.dat needs no lock: the page
+// shares the table between tabs under the browser's lock (storage.js).
 
 #include "game/GameHost.h"
 
@@ -24,6 +26,7 @@ public:
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return false; }
+    bool scoreFileChangedElsewhere() override;
 
 private:
     std::array<bool, 256> held{};

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the game needs from Windows: the keyboard's state, sleeping, the
-// one-second level timer on the main window, the calendar, error boxes and
-// the program's quit flag.
+// one-second level timer on the main window, the calendar, error boxes, the
+// program's quit flag and the lock on score.dat.
 
 #include "game/GameHost.h"
+#include "shell/FileLock.h"
 
 #include <windows.h>
 
@@ -28,6 +29,9 @@ public:
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return quit; }
+    // Both programs may play from one folder at once.
+    bool lockFile(const char* path, int milliseconds) override { return fileLock.lock(path, milliseconds); }
+    void unlockFile() override { fileLock.unlock(); }
 
     void requestQuit() { quit = true; }
     // The window procedure's answer to WM_LEVEL_TIMER.
@@ -38,4 +42,5 @@ private:
 
     std::atomic<HWND> mainWindow{nullptr};
     std::atomic<bool> quit{false};
+    FileLock fileLock;
 };

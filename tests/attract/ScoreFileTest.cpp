@@ -1,6 +1,7 @@
 // "score.dat" both ways: the exact bytes written, the rows read back, the
 // defaults, bad files, and a save that cannot complete.
 
+#include "game/ScoreFile.h"
 #include "tests/support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(ScoreFile, WritesTheFormatByteForByte) {
     setRow(game, 1, "abcdefghijklmnopqrstuvwxy", 999999, 10);
     setRow(game, 2, "x", 5, 9);
     for (int i = 3; i < HIGH_SCORE_ROWS; ++i) setRow(game, i, "", 0, 0);
-    game.saveScores();
+    EXPECT_TRUE(writeScoreFile("score.dat", game.highScores));
 
     std::string expected =
         record("kite", "999999", "99") + record("abcdefghijklmnopqrstuvwxy", "999999", "10") + record("x", "5", "9");
@@ -81,7 +82,7 @@ TEST(ScoreFile, WritesTheFormatByteForByte) {
 
     // Saving again replaces the file that is now there.
     setRow(game, 2, "y", 6, 1);
-    game.saveScores();
+    EXPECT_TRUE(writeScoreFile("score.dat", game.highScores));
     EXPECT_EQ(readFile("score.dat").substr(68, 34), record("y", "6", "1"));
 }
 
@@ -92,7 +93,7 @@ TEST(ScoreFile, ReadsBackWhatWasSaved) {
         writer.start();
         for (int i = 0; i < HIGH_SCORE_ROWS; ++i)
             setRow(writer.game, i, i % 2 ? "odd row" : "even row", 9000 - i, i * 11);
-        writer.game.saveScores();
+        writeScoreFile("score.dat", writer.game.highScores);
         bytes = readFile("score.dat");
     }
     GameFixture fx(Build::gdi);
@@ -190,13 +191,13 @@ TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {
     small.rlim_cur = 100;
     auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    fx.game.saveScores();
+    EXPECT_FALSE(writeScoreFile("score.dat", fx.game.highScores));
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(readFile("score.dat"), old);
     EXPECT_FALSE(fs::exists("score.dat.new"));
-    fx.game.saveScores();
+    EXPECT_TRUE(writeScoreFile("score.dat", fx.game.highScores));
     EXPECT_EQ(readFile("score.dat").substr(0, 34), record("new", "200", "2"));
 }
 #endif

@@ -1,4 +1,5 @@
-// quarzo-headless as a user runs it: start, trace, screenshots, a failed start.
+// quarzo-headless as a user runs it: start, trace, screenshots, a failed start,
+// and two runs that share a folder.
 
 #include "graphics/soft/Bitmap.h"
 #include "tests/support/TestAssets.h"
@@ -7,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -40,6 +43,20 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     std::string dir;
 };
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The first frame of a trace whose name entry is open on the title.
+long long nameEntryFrame(const std::string& trace) {
+    const size_t at = trace.find("\"entryRow\":1}");
+    if (at == std::string::npos) return -1;
+    return std::stoll(trace.substr(trace.rfind("{\"frame\":", at) + 9));
+}
 
 int lineCount(const std::string& text, const std::string& needle) {
     int count = 0;
@@ -90,4 +107,48 @@ TEST_F(Headless, RejectsBadArgumentsAndScripts) {
     EXPECT_NE(badScript.out.find("line 2"), std::string::npos) << badScript.out;
     EXPECT_EQ(headless("--build vga").exitCode, 2);
     EXPECT_EQ(headless("--dir /nonexistent/quarzo").exitCode, 2);
+}
+
+// The issue a player met: two copies in one folder, started together, both
+// enter the table and confirm a name at about the same moment. Each copy read
+// the table when it started; both rows must be in the file all the same.
+TEST_F(Headless, TwoCopiesInOneFolderKeepBothNewRows) {
+    const std::string game = readFile(std::string(PLAY_SCRIPTS_DIR) + "/game.txt");
+    const std::string common = "--build ddraw --dt 0.0333333333333 --dir " + dir;
+    std::ofstream(dir + "/game.txt") << game;
+    const long long nameFrom =
+        nameEntryFrame(headless(common + " --frames 12000 --trace --input " + dir + "/game.txt").out);
+    ASSERT_GT(nameFrom, 0) << "the game did not end";
+    fs::remove(dir + "/score.dat");  // the run ended during the entry and saved the row
+
+    FILE* copies[2];
+    for (const char* name : {"aa", "bb"}) {
+        const std::string input = dir + "/" + name + ".txt";
+        std::ofstream script(input);
+        script << game;
+        // The new row needs about 95 frames to slide onto the panel.
+        script << nameFrom + 120 << " press " << name[0] << "\n" << nameFrom + 124 << " press " << name[1] << "\n";
+        script << nameFrom + 150 << " press enter\n";
+        script.close();
+        const std::string command = std::string(QUARZO_HEADLESS) + " " + common + " --frames " +
+                                    std::to_string(nameFrom + 200) + " --input " + input + " > /dev/null 2>&1";
+        copies[name[0] - 'a'] = popen(command.c_str(), "r");
+    }
+    for (FILE* copy : copies) EXPECT_EQ(pclose(copy), 0);
+
+    const std::string scores = readFile(dir + "/score.dat");
+    ASSERT_EQ(scores.size(), 340u);
+    std::string names;
+    int previous = 999999;
+    for (int row = 0; row < 10; ++row) {
+        const std::string record = scores.substr(row * 34, 34);
+        const int score = std::atoi(record.substr(26, 6).c_str());
+        EXPECT_LE(score, previous) << "row " << row;
+        previous = score;
+        if (row < 2) {
+            names += record.substr(0, 2);
+            EXPECT_GT(score, 0) << "row " << row;
+        }
+    }
+    EXPECT_TRUE(names == "aabb" || names == "bbaa") << names;
 }

@@ -13,6 +13,7 @@ const puppeteer = require('puppeteer-core');
 const { serve } = require('./server');
 const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
+const { checkTwoTabsShareScores } = require('./scores');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -236,6 +237,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
   let failed = false;
   try {
     await playWholeGame(browser, address);
+    await checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log });
     await checkMusic(browser, address);
     await checkWithoutAudioAndStorage(browser, address);
   } catch (error) {
