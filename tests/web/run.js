@@ -88,9 +88,14 @@ async function launch(profile) {
   });
 }
 
+const pageErrors = [];  // a trap in the game is a failure even where the game seems to go on
+
 async function openPage(browser, address) {
   const page = await browser.newPage();
-  page.on('pageerror', (error) => log(`page error: ${error.message}`));
+  page.on('pageerror', (error) => {
+    pageErrors.push(error);
+    log(`page error: ${error.message}`);
+  });
   page.on('console', (message) => message.type() === 'error' && log(`console: ${message.text()}`));
   await page.goto(address);
   return page;
@@ -247,6 +252,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+  if (pageErrors.length) (failed = true), log(`FAIL: ${pageErrors.length} errors on the page`);
   log(failed ? 'failed' : 'passed');
   process.exit(failed ? 1 : 0);
 })();
