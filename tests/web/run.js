@@ -13,6 +13,7 @@ const puppeteer = require('puppeteer-core');
 const { serve } = require('./server');
 const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
+const { checkDelivery } = require('./delivery');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -243,6 +244,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
     await playWholeGame(browser, address);
     await checkMusic(browser, address);
     await checkWithoutAudioAndStorage(browser, address);
+    await checkDelivery(browser, dist, assets, log);
   } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);
