@@ -106,9 +106,8 @@ std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& data, const std::v
         }
     }
     writeSymbol(out, END_OF_BLOCK);
-    std::vector<uint8_t> stream = {0x78, 0x01};  // deflate, 32 KB window, no dictionary
-    const std::vector<uint8_t> block = out.finish();
-    stream.insert(stream.end(), block.begin(), block.end());
+    std::vector<uint8_t> stream = out.finish();
+    stream.insert(stream.begin(), {0x78, 0x01});  // deflate, 32 KB window, no dictionary
     const uint32_t check = adler32(data);
     for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(check >> shift));
     return stream;
