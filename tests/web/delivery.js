@@ -9,7 +9,7 @@ const path = require('path');
 const zlib = require('zlib');
 const { serve } = require('./server');
 const { readBitmap } = require('./files');
-const { stampOfflineWorker } = require('../../shell/web/stamp-offline-worker');
+const { stampOfflineWorker, keptFiles } = require('../../shell/web/stamp-offline-worker');
 
 const STATE_TITLE = 2;
 const FIRST_VISIT_LIMIT = 400 * 1024;
@@ -119,7 +119,7 @@ function makeBuildB(distA) {
   const { start, end } = packedFile(distB, CHANGED_PICTURE);
   for (let i = start + BITMAP_HEADER; i < end; ++i) data[i] ^= 0x08;  // pixels only: the game still loads it
   fs.writeFileSync(dataFile, zlib.gzipSync(data));
-  stampOfflineWorker(distB);
+  stampOfflineWorker(distB, keptFiles(distB));
   return { dist: distB, picture: data.subarray(start, end) };
 }
 
