@@ -312,11 +312,14 @@ Image SoftSurfaceTable::backBufferImage() const {
 
 Image SoftSurfaceTable::screenImage() const {
     Image image(front.width, front.height);
-    std::transform(front.pixels.begin(), front.pixels.end(), image.pixels.begin(), [this](uint32_t p) {
-        const ColorRef c = toRgb(p);
-        return rgb(redOf(c) * gamma[0] / 100, greenOf(c) * gamma[1] / 100, blueOf(c) * gamma[2] / 100);
-    });
+    std::transform(front.pixels.begin(), front.pixels.end(), image.pixels.begin(),
+                   [this](uint32_t p) { return screenColor(p); });
     return image;
+}
+
+ColorRef SoftSurfaceTable::screenColor(uint32_t pixel) const {
+    const ColorRef c = toRgb(pixel);
+    return rgb(redOf(c) * gamma[0] / 100, greenOf(c) * gamma[1] / 100, blueOf(c) * gamma[2] / 100);
 }
 
 void SoftSurfaceTable::loseSurfaces(int refusedRestores) {

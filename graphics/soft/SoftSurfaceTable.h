@@ -61,6 +61,10 @@ public:
     // The picture the player sees: the window (gdi) or the front buffer
     // through the gamma ramp (ddraw).
     Image screenImage() const;
+    // One pixel of the front buffer, in native form, as screenImage shows it.
+    ColorRef screenColor(uint32_t pixel) const;
+    // The front buffer in native form, top row first.
+    const std::vector<uint32_t>& frontPixels() const { return front.pixels; }
     int presentCount() const { return presents; }
     // As DirectDraw loses video memory: every surface and the back buffer
     // go black until restored; the first refusedRestores restores fail.

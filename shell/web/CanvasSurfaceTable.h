@@ -19,5 +19,8 @@ public:
 private:
     void showOnCanvas();
 
+    // Every 5-6-5 word as RGBA bytes through the current gamma: a frame is
+    // one look-up a pixel. Made again after each gamma change.
+    std::vector<uint32_t> shownColors;
     std::vector<uint32_t> canvasPixels;  // RGBA bytes
 };

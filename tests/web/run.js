@@ -14,6 +14,7 @@ const { serve } = require('./server');
 const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
 const { checkTwoTabsShareScores } = require('./scores');
+const { checkDelivery } = require('./delivery');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -89,9 +90,14 @@ async function launch(profile) {
   });
 }
 
+const pageErrors = [];  // a trap in the game is a failure even where the game seems to go on
+
 async function openPage(browser, address) {
   const page = await browser.newPage();
-  page.on('pageerror', (error) => log(`page error: ${error.message}`));
+  page.on('pageerror', (error) => {
+    pageErrors.push(error);
+    log(`page error: ${error.message}`);
+  });
   page.on('console', (message) => message.type() === 'error' && log(`console: ${message.text()}`));
   await page.goto(address);
   return page;
@@ -240,6 +246,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
     await checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log });
     await checkMusic(browser, address);
     await checkWithoutAudioAndStorage(browser, address);
+    await checkDelivery(browser, dist, assets, log);
   } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);
@@ -249,6 +256,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+  if (pageErrors.length) (failed = true), log(`FAIL: ${pageErrors.length} errors on the page`);
   log(failed ? 'failed' : 'passed');
   process.exit(failed ? 1 : 0);
 })();

@@ -1,6 +1,9 @@
-// A static file server for the page, on 127.0.0.1 only.
+// A static file server for the page, on 127.0.0.1 only. Like any plain static
+// server it compresses nothing, and it lets the browser keep what it sent as
+// long as it asks again (an ETag, Cache-Control: no-cache), as most do.
 'use strict';
 const http = require('http');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
@@ -9,6 +12,9 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.gz': 'application/gzip',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Resolves with the server once it listens; port 0 takes any free port.
@@ -26,7 +32,13 @@ function serve(root, port = 0) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+      const tag = `"${crypto.createHash('sha256').update(data).digest('hex').slice(0, 32)}"`;
+      const headers = { ETag: tag, 'Cache-Control': 'no-cache' };
+      if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+      response.writeHead(200, { ...headers, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
       response.end(data);
     });
   });

@@ -1,7 +1,8 @@
-// assetgen [--sheet FILE.bmp] [--mock FILE.bmp] OUTDIR
+// assetgen [--sheet FILE.bmp] [--mock FILE.bmp] [--icons DIR] OUTDIR
 // Draws the game's pictures into OUTDIR/gfx and its music into OUTDIR/music.xm;
-// the options also write review pictures.
+// the options also write review pictures, and the web page's icons into DIR.
 
+#include "tools/assetgen/Icon.h"
 #include "tools/assetgen/Pictures.h"
 #include "tools/assetgen/Review.h"
 #include "tools/assetgen/music/Music.h"
@@ -12,7 +13,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: assetgen [--sheet FILE.bmp] [--mock FILE.bmp] OUTDIR\n");
+    std::fprintf(stderr, "usage: assetgen [--sheet FILE.bmp] [--mock FILE.bmp] [--icons DIR] OUTDIR\n");
     return 1;
 }
 
@@ -25,11 +26,13 @@ bool writeReview(const std::string& path, const Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string sheetPath, mockPath, outDir;
+    std::string sheetPath, mockPath, iconDir, outDir;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if ((argument == "--sheet" || argument == "--mock") && i + 1 < argc)
             (argument == "--sheet" ? sheetPath : mockPath) = argv[++i];
+        else if (argument == "--icons" && i + 1 < argc)
+            iconDir = argv[++i];
         else if (argument.rfind("--", 0) != 0 && outDir.empty())
             outDir = argument;
         else
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
     }
     if (!writeReview(sheetPath, drawContactSheet(pictures)) || !writeReview(mockPath, drawMockScreens(pictures)))
         return 1;
+    if (!iconDir.empty() && !writeAppIcons(iconDir, pictures, error)) {
+        std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+        return 1;
+    }
     if (!writeMusic(outDir + "/music.xm")) {
         std::fprintf(stderr, "assetgen: cannot write %s/music.xm\n", outDir.c_str());
         return 1;
