@@ -33,6 +33,8 @@ void holdKey(InputSource source, int virtualKey, bool held) {
     inputHost->setKeyHeld(virtualKey, heldBy[virtualKey] != 0);
 }
 
+bool keyHeldByAny(int virtualKey) { return validKey(virtualKey) && heldBy[virtualKey] != 0; }
+
 void releaseAllKeys() {
     heldBy.fill(0);
     inputHost->releaseAllKeys();

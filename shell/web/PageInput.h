@@ -13,6 +13,8 @@ enum InputSource { SOURCE_KEYBOARD = 0, SOURCE_TOUCH = 1, SOURCE_GAMEPAD = 2 };
 void listenToPage(Game& game, WebHost& host);
 
 void holdKey(InputSource source, int virtualKey, bool held);
+// Whether any source holds the key.
+bool keyHeldByAny(int virtualKey);
 // Everything held by every source, as when the page loses the focus.
 void releaseAllKeys();
 // Hands a typed character (Game.lastKey) to the game, replacing one not yet taken.

@@ -46,23 +46,25 @@ Module.quarzoLayout = (() => {
   }
 
   function arrangeDesktop(width, height) {
-    const buttonWidth = fullscreen.offsetWidth;
-    const headerHeight = heightAt(header, width - 3 * GAP - buttonWidth);
-    const messageHeight = heightAt(message, width - 2 * GAP);
-    const scale = pictureScale(width - 2 * GAP, height - headerHeight - messageHeight - 4 * GAP);
-    const top = Math.max(GAP, (height - headerHeight - HEIGHT * scale - messageHeight - 2 * GAP) / 2);
+    const button = { width: fullscreen.offsetWidth, height: fullscreen.offsetHeight };
+    const headerHeight = heightAt(header, width - 2 * GAP);
+    const messageWidth = width - 4 * GAP - 2 * button.width;  // the button sits at the picture's lower right
+    const footHeight = Math.max(heightAt(message, messageWidth), button.height);
+    const scale = pictureScale(width - 2 * GAP, height - headerHeight - footHeight - 4 * GAP);
+    const top = Math.max(GAP, (height - headerHeight - HEIGHT * scale - footHeight - 2 * GAP) / 2);
     put(header, GAP, top);
-    put(fullscreen, width - GAP - buttonWidth, top);
     const picture = placePicture(scale, (width - WIDTH * scale) / 2, top + headerHeight + GAP);
-    put(message, GAP, picture.y + picture.height + GAP);
+    const foot = picture.y + picture.height + GAP;
+    put(message, (width - messageWidth) / 2, foot);
+    put(fullscreen, Math.min(width - GAP, picture.x + picture.width) - button.width, foot);
   }
 
   function arrangePortrait(width, height, size) {
     const headerHeight = heightAt(header, width - 2 * GAP);
     const messageHeight = heightAt(message, width - 2 * GAP);
     const band = size.stick + 2 * GAP;
-    const outside = pictureScale(width - 2 * GAP, height - headerHeight - messageHeight - band - 3 * GAP);
-    const over = pictureScale(width - 2 * GAP, height - headerHeight - messageHeight - 3 * GAP);
+    const outside = pictureScale(width, height - headerHeight - messageHeight - band - 3 * GAP);
+    const over = pictureScale(width, height - headerHeight - messageHeight - 3 * GAP);
     const scale = outside >= OUTSIDE_AT_LEAST * over ? outside : over;
     put(header, GAP, GAP);
     const picture = placePicture(scale, (width - WIDTH * scale) / 2, 2 * GAP + headerHeight);
