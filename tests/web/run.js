@@ -13,6 +13,8 @@ const puppeteer = require('puppeteer-core');
 const { serve } = require('./server');
 const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
+const { checkTouch } = require('./touch');
+const { checkGamepad } = require('./gamepad');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -238,6 +240,8 @@ async function checkWithoutAudioAndStorage(browser, address) {
     await playWholeGame(browser, address);
     await checkMusic(browser, address);
     await checkWithoutAudioAndStorage(browser, address);
+    await checkTouch(browser, address, { log, sleep, waitFor, probe });
+    await checkGamepad(browser, address, { log, sleep, waitFor, probe });
   } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);
