@@ -67,7 +67,11 @@ function fingers(client) {
       const finger = down.get(id);
       return down.delete(id) && send('touchEnd', [finger]);
     },
-    cancel: () => down.clear() || send('touchCancel', []),
+    cancel: () => {
+      const any = down.size > 0;
+      down.clear();
+      return any && send('touchCancel', []);
+    },
   };
 }
 

@@ -108,6 +108,7 @@ Module.quarzoLayout = (() => {
     const touch = isTouch();
     document.body.classList.add('arranged');
     document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('landscape', touch && width > height);  // before measuring: it hides the header
     const stickSize = Math.min(170, Math.max(96, 0.36 * Math.min(width, height)));
     const size = { stick: stickSize, fire: 0.62 * stickSize, small: 0.38 * stickSize };
     let overPicture = false;
@@ -115,7 +116,6 @@ Module.quarzoLayout = (() => {
     else if (height >= width) overPicture = arrangePortrait(width, height, size);
     else overPicture = arrangeLandscape(width, height, size);
     document.body.classList.toggle('over-picture', overPicture);
-    document.body.classList.toggle('landscape', touch && width > height);
   }
 
   addEventListener('resize', arrange);
