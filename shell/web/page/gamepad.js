@@ -14,6 +14,7 @@
   const REPEAT_MS = 120;
   const chooser = document.getElementById('chooser');
   const ignored = new Set();  // ids of pads without the standard mapping, already reported
+  let hadPads = false;
   let before = new Set();  // buttons held at the last look, as "pad:button"
   let letters = null;
   let letter = 0;
@@ -84,7 +85,11 @@
 
   onFrame(() => {
     const pads = standardPads();
-    document.body.classList.toggle('pad', pads.length > 0);
+    if (pads.length > 0 !== hadPads) {
+      hadPads = pads.length > 0;
+      document.body.classList.toggle('pad', hadPads);
+      Module.quarzoLayout.arrange();  // the header tells of the pad
+    }
     const { steer, pressedNow } = look(pads);
     if (pads.length && nameRow() > 0) {
       hold(SOURCE.GAMEPAD, []);
