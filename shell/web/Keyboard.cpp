@@ -22,7 +22,6 @@ constexpr HeldKey HELD_KEYS[] = {
 
 bool browserShortcut(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
-// Keys typed into the page's name field reach the game through the field's text.
 EM_JS(bool, typingInNameField, (), { return Module.quarzoTypingName(); });
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {

@@ -1,8 +1,9 @@
-// Gamepads, through a navigator.getGamepads the test drives (headless
-// browsers have none): the d-pad and the stick steer with a dead zone, the
-// face buttons fire, Start starts and pauses, a pad unplugged mid-press lets
-// go, a pad in another mapping is ignored with one line on the page, a whole
-// game is played with the pad and the name is entered with the chooser.
+// Gamepads on a screen without touch (which shows no touch controls),
+// through a navigator.getGamepads the test drives (headless browsers have
+// none): the d-pad and the stick steer with a dead zone, the face buttons
+// fire, Start starts and pauses, a pad unplugged mid-press lets go, a pad in
+// another mapping is ignored with one line on the page, a whole game is
+// played with the pad and the name is entered with the chooser.
 'use strict';
 const { sweepToGameOver, LEFT, RIGHT, DOWN } = require('./sweep');
 
@@ -27,6 +28,7 @@ async function checkGamepad(browser, address, tools) {
   await page.evaluateOnNewDocument(installPads);
   await page.goto(address);
   await waitFor('title', 60, async () => (await probe(page)).state === STATE_TITLE);
+  if (await page.$eval('#stick', (stick) => getComputedStyle(stick).display !== 'none')) throw new Error('touch controls on a screen without touch');
 
   const plug = (index, mapping) => page.evaluate((index, mapping) => {
     window.testPads[index] = { id: `test pad ${index}`, index, mapping, connected: true, axes: [0, 0, 0, 0],

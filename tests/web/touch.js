@@ -167,7 +167,10 @@ async function checkTouch(browser, address, tools) {
     const field = document.getElementById('name-field');
     return !field.closest('form').hidden && document.activeElement === field;
   }));
-  // What a phone's keyboard sends: a whole word at once, with a capital and a mark the font lacks.
+  // A full name wiped out letter by letter, then what a phone's keyboard
+  // sends: a whole word at once, with a capital and a mark the font lacks.
+  await client.send('Input.insertText', { text: 'x'.repeat(30) });
+  for (let i = 0; i < 25; ++i) await page.keyboard.press('Backspace');
   await client.send('Input.insertText', { text: 'Tes#ter' });
   await page.keyboard.press('Enter');
   const saved = await waitFor('the name saved', 15, async () => {
@@ -184,7 +187,7 @@ async function checkTouch(browser, address, tools) {
     return now.state === STATE_TITLE && now.titlePage === PAGE_SCORES && now;
   });
   if (reloaded.firstName.trimEnd() !== 'tester') throw new Error(`first row after the reload: ${JSON.stringify(reloaded)}`);
-  log(`touch: "Tes#ter" typed through the field entered as "tester", and the row is there after a reload`);
+  log('touch: a full name wiped out and "Tes#ter" typed through the field entered as "tester", and the row is there after a reload');
   await context.close();
 }
 

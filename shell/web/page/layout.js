@@ -96,8 +96,8 @@ Module.quarzoLayout = (() => {
       heightAt(message, side - 2 * GAP);
       put(message, right + GAP, pause.offsetTop + size.small + GAP);
     } else {
-      heightAt(message, picture.width / 2);
-      put(message, picture.x + picture.width / 4, picture.y + picture.height / 2);
+      const messageHeight = heightAt(message, picture.width / 2);  // over the bottom bar, between the controls
+      put(message, picture.x + picture.width / 4, picture.y + picture.height - messageHeight - GAP);
     }
     return !beside;
   }

@@ -20,7 +20,9 @@
     }
     let same = 0;
     while (same < taken.length && same < wanted.length && taken[same] === wanted[same]) ++same;
-    for (let i = same; i < taken.length; ++i) type(KEY.BACKSPACE);
+    // A full name's cursor stays on its last character, where Backspace would
+    // blank the one before: a typed space clears the last one instead.
+    for (let length = taken.length; length > same; --length) type(length === MAX_NAME ? KEY.SPACE : KEY.BACKSPACE);
     for (const character of wanted.slice(same)) type(character.charCodeAt(0));
     taken = wanted;
     if (!composing && field.value !== taken) field.value = taken;
