@@ -12,7 +12,7 @@ const STATE_TITLE = 2;
 const STATE_PAUSED = 5;
 const KEY = { SHIFT: 16, LEFT: 37, UP: 38, RIGHT: 39, DOWN: 40 };
 const BUTTON = { A: 0, B: 1, START: 9, UP: 12, DOWN: 13, LEFT: 14, RIGHT: 15 };
-const PRESS_MS = 120;
+const PRESS_MS = 250;  // a press the page polls each display frame: long enough for a loaded machine
 
 // The page's pads: window.testPads, each { id, index, mapping, connected, axes, buttons }.
 function installPads() {

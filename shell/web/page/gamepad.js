@@ -72,6 +72,11 @@
     if (!letters) letters = alphabet();
     const step = steer.has(KEY.UP) ? -1 : steer.has(KEY.DOWN) ? 1 : 0;
     const time = performance.now();
+    if (chooser.hidden) {
+      // A new name starts on "a"; a direction still held from play waits for a release.
+      letter = 0;
+      repeat = step ? { step, next: Infinity } : null;
+    }
     if (!step) repeat = null;
     else if (!repeat || repeat.step !== step || time >= repeat.next) {
       repeat = { step, next: time + (repeat && repeat.step === step ? REPEAT_MS : REPEAT_FIRST_MS) };
