@@ -1,9 +1,9 @@
 #include "shell/web/Keyboard.h"
 
-#include "game/Game.h"
 #include "game/Keys.h"
-#include "shell/web/WebHost.h"
+#include "shell/web/PageInput.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -20,32 +20,28 @@ constexpr HeldKey HELD_KEYS[] = {
     {"Shift", KEY_SHIFT},    {"F8", KEY_F8},      {" ", KEY_SPACE},
 };
 
-Game* keyGame = nullptr;
-WebHost* keyHost = nullptr;
-
 bool browserShortcut(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
+EM_JS(bool, typingInNameField, (), { return Module.quarzoTypingName(); });
+
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-    if (browserShortcut(*event)) return EM_FALSE;
+    if (browserShortcut(*event) || typingInNameField()) return EM_FALSE;
     const int code = heldKeyCode(event->key);
-    if (code) keyHost->setKeyHeld(code, true);
+    if (code) holdKey(SOURCE_KEYBOARD, code, true);
     const char typed = typedKey(event->key);
-    if (typed) {
-        keyGame->lastKey = typed;
-        keyGame->keyPressed = 1;
-    }
+    if (typed) typeKey(typed);
     return code || typed ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
     const int code = heldKeyCode(event->key);
-    if (code) keyHost->setKeyHeld(code, false);
+    if (code) holdKey(SOURCE_KEYBOARD, code, false);
     return code ? EM_TRUE : EM_FALSE;
 }
 
-// Key-ups that happen elsewhere never arrive: nothing stays held.
+// Key-ups and touch ends that happen elsewhere never arrive: nothing stays held.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    keyHost->releaseAllKeys();
+    releaseAllKeys();
     return EM_FALSE;
 }
 
@@ -64,9 +60,7 @@ char typedKey(const char* keyName) {
     return typedCharacter(static_cast<unsigned char>(keyName[0]));
 }
 
-void listenToKeyboard(Game& game, WebHost& host) {
-    keyGame = &game;
-    keyHost = &host;
+void listenToKeyboard() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyUp);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onBlur);

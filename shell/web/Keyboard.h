@@ -1,15 +1,13 @@
 #pragma once
 
 // The page's key events as the game knows keys: held keys (arrows, Shift,
-// F8, Space) go into the host's table for polling; typed characters
-// (lower-cased), Backspace (8) and Enter (13) become Game.lastKey with
-// keyPressed set. Their default browser actions are prevented. Escape does
-// nothing, and keys held with Ctrl, Alt or Meta stay the browser's.
+// F8, Space) are held as the keyboard's; typed characters (lower-cased),
+// Backspace (8) and Enter (13) become Game.lastKey with keyPressed set.
+// Their default browser actions are prevented. Escape does nothing, keys
+// held with Ctrl, Alt or Meta stay the browser's, and keys typed into the
+// page's name field reach the game through the field's text.
 
-class Game;
-class WebHost;
-
-void listenToKeyboard(Game& game, WebHost& host);
+void listenToKeyboard();
 
 // The virtual-key code of a held key by its KeyboardEvent.key name; 0 for others.
 int heldKeyCode(const char* keyName);

@@ -1,12 +1,14 @@
 // What the browser tests read of the running game, as one line of JSON: the
 // state, the numbers on the HUD, the high-score table's first row and all its
-// names, and what a play step costs in the browser; and a game ended at once
-// with a given score, for tests of what follows a game.
+// names, what a play step costs in the browser, and the keys the page's input
+// holds; and a game ended at once with a given score, for tests of what follows
+// a game.
 
 #include "shell/web/TestProbe.h"
 
 #include "game/Game.h"
 #include "shell/web/BrowserYield.h"
+#include "shell/web/PageInput.h"
 
 #include <emscripten.h>
 
@@ -18,6 +20,16 @@ namespace {
 Game* probedGame = nullptr;
 long playSteps = 0;
 double playStepMilliseconds = 0;
+
+// The codes of the held keys, comma-separated.
+const char* heldKeyList() {
+    static char list[128];
+    size_t length = 0;
+    list[0] = '\0';
+    for (int key = 1; key < 256 && length < sizeof list - 8; ++key)
+        if (keyHeldByAny(key)) length += std::snprintf(list + length, sizeof list - length, length ? ",%d" : "%d", key);
+    return list;
+}
 
 }  // namespace
 
@@ -39,10 +51,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarzoProbe() {
     const Game& game = *probedGame;
     std::snprintf(text, sizeof text,
                   "{\"state\":%d,\"titlePage\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"entryRow\":%d,"
-                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f,\"names\":[",
+                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f,\"held\":[%s],\"names\":[",
                   game.state.load(), game.titlePage, game.level, game.score, game.lives.load(), game.entryRow,
                   game.highScores[0].name, game.highScores[0].score, playSteps,
-                  playSteps ? playStepMilliseconds / playSteps : 0.0);
+                  playSteps ? playStepMilliseconds / playSteps : 0.0, heldKeyList());
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
         const size_t used = std::strlen(text);
         std::snprintf(text + used, sizeof text - used, "%s\"%s\"", row ? "," : "", game.highScores[row].name);

@@ -7,6 +7,7 @@
 #include "shell/web/BrowserYield.h"
 #include "shell/web/CanvasSurfaceTable.h"
 #include "shell/web/Keyboard.h"
+#include "shell/web/PageInput.h"
 #include "shell/web/TestProbe.h"
 #include "shell/web/WebClock.h"
 #include "shell/web/WebHost.h"
@@ -36,7 +37,8 @@ int main() {
         showPageMessage("The game's files are missing.");
         return 0;
     }
-    listenToKeyboard(game, host);
+    listenToPage(game, host);
+    listenToKeyboard();
     probeGame(game);
     if (const int failedStep = game.initialise()) {
         char text[64];

@@ -15,6 +15,8 @@ const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
 const { checkTwoTabsShareScores } = require('./scores');
 const { checkDelivery } = require('./delivery');
+const { checkTouch } = require('./touch');
+const { checkGamepad } = require('./gamepad');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -247,6 +249,8 @@ async function checkWithoutAudioAndStorage(browser, address) {
     await checkMusic(browser, address);
     await checkWithoutAudioAndStorage(browser, address);
     await checkDelivery(browser, dist, assets, log);
+    await checkTouch(browser, address, { log, sleep, waitFor, probe });
+    await checkGamepad(browser, address, { log, sleep, waitFor, probe });
   } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);
