@@ -51,7 +51,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarzoProbe() {
     const Game& game = *probedGame;
     std::snprintf(text, sizeof text,
                   "{\"state\":%d,\"titlePage\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"entryRow\":%d,"
-                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f,\"held\":[%s],\"names\":[",
+                  "\"firstName\":\"%s\",\"firstScore\":%d,\"playSteps\":%ld,\"playStepMs\":%.4f,"
+                  "\"held\":[%s],\"names\":[",
                   game.state.load(), game.titlePage, game.level, game.score, game.lives.load(), game.entryRow,
                   game.highScores[0].name, game.highScores[0].score, playSteps,
                   playSteps ? playStepMilliseconds / playSteps : 0.0, heldKeyList());
