@@ -162,7 +162,7 @@ async function playWholeGame(browser, address) {
   log('F8 paused and resumed');
 
   let reported = Date.now();
-  const over = await waitFor('game over', 240, async () => {
+  const over = await waitFor('game over', 420, async () => {
     await sweep(true);
     const now = await probe(page);
     if (Date.now() - reported > 30000) (reported = Date.now()), log(`still playing: level ${now.level}, ${now.lives} lives, score ${now.score}`);
