@@ -57,6 +57,9 @@ constexpr int PERIOD_CEILING = 1 << 22;
 int high(uint8_t value) { return value >> 4; }
 int low(uint8_t value) { return value & 0x0F; }
 
+// 0x10 to 0x50 in the volume column set the volume 0 to 64.
+bool columnSetsVolume(uint8_t volume) { return volume >= 0x10 && volume <= 0x50; }
+
 void raiseVolume(Channel& channel, int amount) {
     channel.volume = std::min(channel.volume + amount, 64);
     channel.updateFlags |= UPDATE_VOLUME;
@@ -311,7 +314,7 @@ bool startsTonePortamento(const Cell& cell) {
 
 bool releasesKeyByEffect(const Cell& cell) { return cell.effect == KEY_OFF; }
 
-bool setsVolumeByEffect(const Cell& cell) { return cell.effect == SET_VOLUME; }
+bool setsVolume(const Cell& cell) { return cell.effect == SET_VOLUME || columnSetsVolume(cell.volume); }
 
 int noteDelayTick(const Cell& cell) {
     return cell.effect == EXTENDED && high(cell.parameter) == NOTE_DELAY ? low(cell.parameter) : 0;
@@ -319,7 +322,7 @@ int noteDelayTick(const Cell& cell) {
 
 void volumeColumnAtRowStart(Channel& channel, uint8_t volume) {
     int y = low(volume);
-    if (volume >= 0x10 && volume <= 0x50) {
+    if (columnSetsVolume(volume)) {
         channel.volume = volume - 16;
         channel.updateFlags |= UPDATE_VOLUME;
         return;

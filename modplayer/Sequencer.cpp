@@ -156,8 +156,8 @@ void applyToVoice(Channel& channel, const Sample& sample, const Module& module, 
 // the note goes on at that volume and fades out.
 void releaseKey(Channel& channel, const Instrument& instrument, const Cell& cell) {
     channel.keyOff = 1;
-    bool setsVolume = cell.instrument != 0 || (cell.volume >= 0x10 && cell.volume <= 0x50) || setsVolumeByEffect(cell);
-    if (!(instrument.volumeType & 1) && !setsVolume) channel.volumeEnvelope.value = 0;
+    bool keepsSounding = cell.instrument != 0 || setsVolume(cell);
+    if (!(instrument.volumeType & 1) && !keepsSounding) channel.volumeEnvelope.value = 0;
 }
 
 // The cell's note, instrument and volume column: on tick 0, or on the tick a note delay names; a
