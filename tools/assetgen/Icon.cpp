@@ -4,8 +4,6 @@
 #include "tools/assetgen/Palette.h"
 #include "tools/assetgen/Png.h"
 
-#include <filesystem>
-
 namespace {
 
 constexpr int SHIP_X = 8;
@@ -36,12 +34,7 @@ Image drawAppIcon(const std::vector<Picture>& pictures, int size) {
 }
 
 bool writeAppIcons(const std::string& directory, const std::vector<Picture>& pictures, std::string& error) {
-    std::error_code code;
-    std::filesystem::create_directories(directory, code);
-    if (code) {
-        error = "cannot create " + directory + ": " + code.message();
-        return false;
-    }
+    if (!makeDirectory(directory, error)) return false;
     for (int size : ICON_SIZES) {
         const std::string path = directory + "/icon-" + std::to_string(size) + ".png";
         if (!writePng(path, drawAppIcon(pictures, size))) {

@@ -56,13 +56,18 @@ const Image& pictureNamed(const std::vector<Picture>& pictures, const std::strin
     throw std::out_of_range("no picture named " + name);
 }
 
-bool writePictures(const std::string& directory, const std::vector<Picture>& pictures, std::string& error) {
+bool makeDirectory(const std::string& directory, std::string& error) {
     std::error_code code;
     std::filesystem::create_directories(directory, code);
     if (code) {
         error = "cannot create " + directory + ": " + code.message();
         return false;
     }
+    return true;
+}
+
+bool writePictures(const std::string& directory, const std::vector<Picture>& pictures, std::string& error) {
+    if (!makeDirectory(directory, error)) return false;
     for (const Picture& picture : pictures) {
         const std::string path = directory + "/" + picture.name + ".bmp";
         if (!writeBitmap(path, picture.image)) {
