@@ -53,22 +53,30 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     ASSERT_EQ(game.initialise(), 1);
     clock.setStep(1.0 / 60);
 
-    std::atomic<int> framesInPlay{0};
+    std::atomic<int> framesStepped{0}, framesInPlay{0};
     std::thread gameThread([&] {
         while (!host.quitRequested()) {
             game.frameStep();
+            ++framesStepped;
             if (game.state == STATE_PLAY) ++framesInPlay;
         }
     });
 
-    // The window's side: a repaint, a timer tick and a typed key per turn,
-    // now and then the focus lost and found again, until the game has played
-    // a while (its first frame slides the title out and the playfield in).
-    const int playFrames = 30, maxTurns = 20000;
-    int turn = 0;
-    for (; turn < maxTurns && framesInPlay < playFrames; ++turn) {
+    // The window's side: a repaint and a typed key per turn, now and then the
+    // focus lost and found again, until the game has played a while (its
+    // first frame slides the title out and the playfield in). While the level
+    // timer runs, the countdown ticks once per few game frames, not per turn:
+    // a busy machine can stall the game thread for hundreds of turns, and
+    // ticks by the turn would then end every level before it played a frame.
+    const int playFrames = 30, framesPerTick = 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int turn = 0, ticks = 0;
+    for (; framesInPlay < playFrames && std::chrono::steady_clock::now() < deadline; ++turn) {
         game.surfaces->present();
-        game.countdownTick();
+        if (host.levelTimer && framesStepped / framesPerTick > ticks) {
+            game.countdownTick();
+            ++ticks;
+        }
         game.lastKey = typedCharacter('A' + turn % 26);
         game.keyPressed = 1;
         if (turn % 40 == 0) game.hasFocus = 0;
@@ -79,6 +87,7 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     gameThread.join();
 
     EXPECT_GE(framesInPlay, playFrames) << "the game did not get from the title into play";
+    EXPECT_GT(ticks, 0) << "the countdown never ticked beside the frame steps";
     auto& soft = static_cast<SoftSurfaceTable&>(static_cast<LockedSurfaceTable*>(game.surfaces)->inner());
     EXPECT_GE(soft.presentCount(), turn);
     EXPECT_EQ(host.errors, 0);
