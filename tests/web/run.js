@@ -145,12 +145,15 @@ async function playWholeGame(browser, address) {
     if (alongFloor) await (looks % 2 === 0 ? page.keyboard.down('ArrowDown') : page.keyboard.up('ArrowDown'));
     looks += 1;
   };
-  const scored = await waitFor('score', 90, async () => {
+  // A hit needs a falling block to cross the line of a shot: at level 1 the
+  // first often takes a minute or more, and now and then three.
+  const sweepStarted = Date.now();
+  const scored = await waitFor('score', 300, async () => {
     await sweep(false);
     const now = await probe(page);
     return now.score > 0 && now;
   });
-  log(`score ${scored.score}`);
+  log(`score ${scored.score} after ${((Date.now() - sweepStarted) / 1000).toFixed(1)} s of sweeping`);
   if (screenshotFile) await page.screenshot({ path: screenshotFile });
 
   await page.keyboard.up('Shift');
