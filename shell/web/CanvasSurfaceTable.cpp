@@ -8,11 +8,11 @@ namespace {
 
 constexpr uint32_t OPAQUE_ALPHA = 0xFF000000;
 constexpr uint32_t WORDS_565 = 0x10000;
-constexpr int SCREEN_WIDTH = 640;  // the game opens its display at this size
-constexpr int SCREEN_HEIGHT = 480;
+constexpr size_t SCREEN_PIXELS = 640 * 480;  // the game opens its display at this size
 
-EM_JS(void, putCanvasPixels, (const uint32_t* pixels, int width, int height),
-      { Module.quarzoCanvas.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
+// The page looks each word up in the table itself, on the GPU where it can.
+EM_JS(void, showOnPage, (const uint32_t* words, const uint32_t* colors, int colorsVersion),
+      { Module.quarzoCanvas.show(words, colors, colorsVersion); });
 
 }  // namespace
 
@@ -33,10 +33,9 @@ void CanvasSurfaceTable::showOnCanvas() {
     if (shownColors.empty()) {
         shownColors.resize(WORDS_565);
         for (uint32_t word = 0; word < WORDS_565; ++word) shownColors[word] = screenColor(word) | OPAQUE_ALPHA;
+        ++shownColorsVersion;
     }
     const std::vector<uint32_t>& front = frontPixels();
-    if (front.size() != static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT) return;  // no display opened
-    canvasPixels.resize(front.size());
-    for (size_t i = 0; i < front.size(); ++i) canvasPixels[i] = shownColors[front[i] & (WORDS_565 - 1)];
-    putCanvasPixels(canvasPixels.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (front.size() != SCREEN_PIXELS) return;  // no display opened
+    showOnPage(front.data(), shownColors.data(), shownColorsVersion);
 }

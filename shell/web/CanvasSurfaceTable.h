@@ -19,8 +19,8 @@ public:
 private:
     void showOnCanvas();
 
-    // Every 5-6-5 word as RGBA bytes through the current gamma: a frame is
-    // one look-up a pixel. Made again after each gamma change.
+    // Every 5-6-5 word as RGBA bytes through the current gamma, for the page
+    // to look the front buffer up in. Made again after each gamma change.
     std::vector<uint32_t> shownColors;
-    std::vector<uint32_t> canvasPixels;  // RGBA bytes
+    int shownColorsVersion = 0;  // so that the page takes the table again only when it changed
 };

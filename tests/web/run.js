@@ -50,10 +50,15 @@ async function waitFor(what, seconds, check) {
 
 const probe = (page) => page.evaluate(() => (globalThis.Module && Module.calledRun ? JSON.parse(UTF8ToString(_quarzoProbe())) : {}));
 
-// The canvas's pixels as RGBA bytes.
+// The canvas's pixels as RGBA bytes, through a 2D copy whether the page draws with WebGL2 or in 2D.
 async function canvasPixels(page) {
   const text = await page.evaluate(() => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    const copy = document.createElement('canvas');
+    copy.width = 640;
+    copy.height = 480;
+    const context = copy.getContext('2d');
+    context.drawImage(document.getElementById('screen'), 0, 0);
+    const data = context.getImageData(0, 0, 640, 480).data;
     let binary = '';
     for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
     return btoa(binary);
@@ -86,7 +91,8 @@ async function launch(profile) {
     defaultViewport: { width: 800, height: 600 },
     args: [
       ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      // No GPU here: WebGL2 runs on Chromium's software renderer, which newer versions offer only when asked.
+      '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync',
     ],
   });
@@ -111,18 +117,43 @@ async function tap(page, key, ms = 60) {
   await page.keyboard.up(key);
 }
 
-async function playWholeGame(browser, address) {
+// Waits for the title's pictures on the canvas; says how the page draws them.
+async function waitForTitlePictures(page) {
   const title = readBitmap(path.join(assets, 'gfx/title_top.bmp'));
   const titleBottom = readBitmap(path.join(assets, 'gfx/title_bottom.bmp'));
-  const started = Date.now();
-  const page = await openPage(browser, address);
   await waitFor('title frame', 60, async () => {
     if ((await probe(page)).state !== STATE_TITLE) return false;
     const pixels = await canvasPixels(page);
     return showsPicture(pixels, title, 0, 0, VERSION_LINE_Y) && showsPicture(pixels, titleBottom, 0, 406);
   });
+  return page.evaluate(() => Module.quarzoCanvas.kind);
+}
+
+// A GPU that loses the page's context (a phone's, in the background) gives
+// it back empty: the page draws the picture again on what comes back.
+async function checkLostContextComesBack(page) {
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById('screen').getContext('webgl2').getExtension('WEBGL_lose_context');
+    loseContext.loseContext();
+  });
+  await sleep(300);
+  if (!(await canvasPixels(page)).every((byte) => byte === 0)) throw new Error('the canvas kept its picture through a lost context');
+  await page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('screen').addEventListener('webglcontextrestored', resolve, { once: true });
+    loseContext.restoreContext();
+  }));
+  await waitForTitlePictures(page);
+  log('after a lost WebGL2 context came back, the title was drawn on it again');
+}
+
+async function playWholeGame(browser, address) {
+  const started = Date.now();
+  const page = await openPage(browser, address);
+  const drawing = await waitForTitlePictures(page);
+  if (drawing !== 'webgl2') throw new Error(`the page draws with ${drawing}, not WebGL2`);
   const firstShown = await page.evaluate(() => Module.quarzoCanvas.firstShownAt);
-  log(`first picture ${Math.round(firstShown)} ms into the page; title pictures checked on the canvas after ${Date.now() - started} ms`);
+  log(`first picture ${Math.round(firstShown)} ms into the page; title pictures checked on the WebGL2 canvas after ${Date.now() - started} ms`);
+  await checkLostContextComesBack(page);
   const message = await page.$eval('#message', (element) => element.textContent);
   if (message) throw new Error(`the page says: ${message}`);
 
@@ -223,19 +254,25 @@ async function checkMusic(browser, address) {
   await page.close();
 }
 
-// A browser without audio and without IndexedDB: the page says so in one line and the game runs.
-async function checkWithoutAudioAndStorage(browser, address) {
+// A browser without audio, IndexedDB and WebGL2: the page says so in one
+// line for the first two, and the title is drawn on a 2D canvas.
+async function checkWithoutAudioStorageAndWebgl(browser, address) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
     Object.defineProperty(window, 'indexedDB', { value: undefined });
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, options) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, options);
+    };
   });
   await page.goto(address);
-  await waitFor('title without audio and storage', 60, async () => (await probe(page)).state === STATE_TITLE);
+  const drawing = await waitForTitlePictures(page);
+  if (drawing !== '2d') throw new Error(`without WebGL2 the page draws with ${drawing}`);
   const message = await page.$eval('#message', (element) => element.textContent);
   if (!/no audio/i.test(message) || !/storage/i.test(message)) throw new Error(`the page says "${message}"`);
-  log(`without audio and storage the title runs and the page says: ${message}`);
+  log(`without audio, storage and WebGL2 the title is drawn in 2D and the page says: ${message}`);
   await page.close();
 }
 
@@ -250,7 +287,7 @@ async function checkWithoutAudioAndStorage(browser, address) {
     await playWholeGame(browser, address);
     await checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log });
     await checkMusic(browser, address);
-    await checkWithoutAudioAndStorage(browser, address);
+    await checkWithoutAudioStorageAndWebgl(browser, address);
     await checkDelivery(browser, dist, assets, log);
     await checkTouch(browser, address, { log, sleep, waitFor, probe });
     await checkGamepad(browser, address, { log, sleep, waitFor, probe });
