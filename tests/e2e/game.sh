@@ -17,7 +17,12 @@ name=tester
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 # A failed step leaves the screen it saw for a person to look at.
-fail() { log "FAIL: $*"; snapshot failed || true; exit 1; }
+fail() {
+  log "FAIL: $*"
+  snapshot failed || true
+  report_program
+  exit 1
+}
 
 shows_text() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" text "$@" >/dev/null; }
 shows_row() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" row "$@" >/dev/null; }

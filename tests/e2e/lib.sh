@@ -9,7 +9,25 @@ started=()      # ids of the processes to end at exit, oldest first
 t0=$SECONDS
 
 log() { printf '[%3ds] %s\n' "$((SECONDS - t0))" "$*"; }
-fail() { log "FAIL: $*"; exit 1; }
+fail() {
+  log "FAIL: $*"
+  report_program
+  exit 1
+}
+
+# What a failed run knows of the Windows program: whether it still runs, the
+# windows on the screen (a message box of the program's shows there), and its last output.
+report_program() {
+  [ -n "${program_pid:-}" ] || return 0
+  if running "$program_pid"; then log "the program still runs"; else log "the program has ended"; fi
+  local id names=()
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    names+=("\"$(xdotool getwindowname "$id" 2>/dev/null)\"")
+  done
+  log "windows shown: ${names[*]:-none}"
+  [ -s "$work/program.log" ] && tail -n 20 "$work/program.log"
+  return 0
+}
 
 finish() {
   local status=$?
