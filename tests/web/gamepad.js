@@ -12,7 +12,6 @@ const STATE_TITLE = 2;
 const STATE_PAUSED = 5;
 const KEY = { SHIFT: 16, LEFT: 37, UP: 38, RIGHT: 39, DOWN: 40 };
 const BUTTON = { A: 0, B: 1, START: 9, UP: 12, DOWN: 13, LEFT: 14, RIGHT: 15 };
-const PRESS_MS = 250;  // a press the page polls each display frame: long enough for a loaded machine
 
 // The page's pads: window.testPads, each { id, index, mapping, connected, axes, buttons }.
 function installPads() {
@@ -40,11 +39,13 @@ async function checkGamepad(browser, address, tools) {
     pad.buttons.forEach((button, i) => (button.pressed = buttons.includes(i), button.value = button.pressed ? 1 : 0));
     pad.axes.splice(0, 2, ...axes);
   }, index, buttons, axes);
+  // Two display frames: the page has looked at the pads at least once since.
+  const framesPass = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const push = async (button) => {
     await set(0, { buttons: [button] });
-    await sleep(PRESS_MS);
+    await framesPass();
     await set(0, {});
-    await sleep(PRESS_MS);
+    await framesPass();
   };
   const expectHeld = async (keys, what) => {
     const want = [...keys].sort((a, b) => a - b).join(',');
@@ -99,6 +100,8 @@ async function checkGamepad(browser, address, tools) {
   // The chooser starts on "a": a, down to b, b, down to c, c, then B deletes the c.
   await waitFor('name entry', 30, async () => (await probe(page)).entryRow === 1);
   await waitFor('the chooser', 5, () => page.$eval('#chooser', (chooser) => !chooser.hidden));
+  const letter = await page.$eval('#chooser b', (shown) => shown.textContent);
+  if (letter !== '\u25b2 a \u25bc') throw new Error(`the chooser starts on "${letter}", not on "a"`);
   for (const button of [BUTTON.A, BUTTON.DOWN, BUTTON.A, BUTTON.DOWN, BUTTON.A, BUTTON.B, BUTTON.START]) await push(button);
   const saved = await waitFor('the name saved', 15, async () => {
     const now = await probe(page);

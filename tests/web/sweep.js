@@ -1,7 +1,7 @@
 // A player who sweeps from wall to wall firing until the first points, then
 // without firing along the floor (Down on every other look keeps the ship
-// low, where it runs into the pile) until the game is over. steer(directions, firing) holds them through whatever input the test
-// drives.
+// low, where it runs into the pile) until the last ship is lost.
+// steer(directions, firing) holds them through whatever input the test drives.
 'use strict';
 
 const LEFT = 'left';
@@ -14,17 +14,22 @@ async function sweepToGameOver({ log, waitFor, probe }, page, steer, seconds = 4
   let looks = 0;
   let firing = true;
   let reported = Date.now();
-  const over = await waitFor('game over', seconds, async () => {
+  await waitFor('the last ship lost', seconds, async () => {
     const heading = Math.floor(looks / LOOKS_PER_SWEEP) % 2 ? RIGHT : LEFT;
     await steer(firing || looks % 2 ? [heading] : [heading, DOWN], firing);
     looks += 1;
     const now = await probe(page);
     firing = now.score === 0;
     if (Date.now() - reported > 30000) (reported = Date.now()), log(`still playing: level ${now.level}, ${now.lives} lives, score ${now.score}`);
-    return now.state !== STATE_PLAY && now.lives === 0 && now;
+    return now.lives === 0;
   });
+  // Let go before the game is over: in the name entry that follows the game
+  // over picture, a pad's or a key's directions choose letters.
   await steer([], false);
-  return over;
+  return waitFor('game over', 60, async () => {
+    const now = await probe(page);
+    return now.state !== STATE_PLAY && now;
+  });
 }
 
 module.exports = { sweepToGameOver, LEFT, RIGHT, DOWN };
