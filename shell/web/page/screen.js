@@ -109,7 +109,7 @@ Module.quarzoCanvas = (() => {
         draw = gpu || plain2d();
         this.kind = gpu ? 'webgl2' : '2d';
       }
-      draw(HEAPU32.subarray(wordsAt >> 2, (wordsAt >> 2) + WORDS), HEAPU32.subarray(tableAt >> 2, (tableAt >> 2) + 0x10000), tableVersion);
+      draw(HEAPU32.subarray(wordsAt >> 2, (wordsAt >> 2) + WORDS), HEAPU32.subarray(tableAt >> 2, (tableAt >> 2) + TABLE_SIDE * TABLE_SIDE), tableVersion);
       if (this.firstShownAt === null) this.firstShownAt = performance.now();
     },
   };
