@@ -24,7 +24,7 @@ async function sweepToGameOver({ log, waitFor, probe }, page, steer, seconds = 4
     return now.lives === 0;
   });
   // Let go before the game is over: in the name entry that follows the game
-  // over picture, a pad's or a key's directions choose letters.
+  // over picture, a pad's directions choose letters.
   await steer([], false);
   return waitFor('game over', 60, async () => {
     const now = await probe(page);
