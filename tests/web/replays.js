@@ -8,16 +8,41 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { execFileSync } = require('child_process');
 
 const STATE_TITLE = 2;
 // Starts a game, then sweeps from side to side firing until the frames run
 // out, a little after the first points (at 25).
 const RECORDED_FRAMES = 6000;
+const DRIFT_FROM = 600;
 const SCRIPT = ['30 down space', '40 up space', '200 down shift'];
 for (let frame = 200; frame < RECORDED_FRAMES; frame += 60) {
   const heading = frame % 120 ? 'left' : 'right';
   SCRIPT.push(`${frame} down ${heading}`, `${frame + 59} up ${heading}`);
+}
+
+// The tape's records (docs/replay-format.md): a tag, then a varint, a key
+// code, a character or a checkpoint's 8 bytes.
+const TAG = { FRAME: 1, KEY_UP: 4, KEY_DOWN: 5 };
+const VARINT_TAGS = [2, 3, 6];
+const FIXED_BYTES = { 4: 1, 5: 1, 7: 1, 8: 8 };
+const KEY_SHIFT = 0x10;
+const TAPE_AT = 10;  // after the magic, the format version and the header's size
+
+// The same replay with Shift let go from a frame on: a tape this game does not follow.
+function withoutFireFrom(file, fromFrame) {
+  const packedAt = TAPE_AT + file.readUInt32LE(6) + 4;
+  const tape = zlib.inflateSync(file.subarray(packedAt));
+  let frame = 0;
+  for (let at = 0; at < tape.length;) {
+    const tag = tape[at++];
+    if (tag === TAG.FRAME) frame += 1;
+    if (tag === TAG.KEY_DOWN && tape[at] === KEY_SHIFT && frame >= fromFrame) tape[at - 1] = TAG.KEY_UP;
+    if (VARINT_TAGS.includes(tag)) while (tape[at++] & 0x80);
+    else at += FIXED_BYTES[tag] || 0;
+  }
+  return Buffer.concat([file.subarray(0, packedAt), zlib.deflateSync(tape)]);
 }
 
 // quarzo-headless --replay: its one JSON line, whatever its exit code.
@@ -34,6 +59,11 @@ const pageReplays = (page) => page.evaluate(() =>
   Module.quarzoReplays.list().map(({ key, label, bytes }) => ({ key, label, bytes: btoa(String.fromCharCode(...bytes)) })));
 
 const watched = (page) => page.evaluate(() => Module.quarzoReplays.result.watched);
+
+async function watchFile(page, file) {
+  await page.evaluate(() => (Module.quarzoReplays.result.watched = null));
+  await (await page.$('#replay-file')).uploadFile(file);
+}
 
 async function checkBrowserGameNatively(page, headless, assets, work, { log, waitFor, probe }) {
   const first = await waitFor('the title with the table', 90, async () => {
@@ -67,12 +97,22 @@ async function checkNativeGameInPage(page, headless, assets, work, { log, waitFo
     if ((await page.$eval('#replay-speed', (button) => button.textContent)) !== speed) throw new Error(`the speed button does not show ${speed}`);
   }
   const started = Date.now();
-  await (await page.$('#replay-file')).uploadFile(file);
+  await watchFile(page, file);
   const result = await waitFor('the end of the native replay', 120, () => watched(page));
   if (!result.matched || result.score !== native.score || result.frames !== native.frames)
     throw new Error(`the native game (${JSON.stringify(native)}) watched in the page: ${JSON.stringify(result)}`);
   const seconds = (Date.now() - started) / 1000;
   log(`replays: a game quarzo-headless recorded (${native.score} points, ${native.frames} frames) watched at 4x in ${seconds.toFixed(1)} s to the same score`);
+
+  const drifting = path.join(work, 'drifting.qzr');
+  fs.writeFileSync(drifting, withoutFireFrom(fs.readFileSync(file), DRIFT_FROM));
+  await watchFile(page, drifting);
+  const drifted = await waitFor('the drifting replay to stop', 60, () => watched(page));
+  const said = await waitFor('a word on the drift', 10, async () =>
+    (await page.$eval('#message', (element) => element.textContent)).match(/does not match this game: it drifts at frame (\d+)\./));
+  if (drifted.matched || Number(said[1]) !== drifted.firstDifference || drifted.firstDifference < DRIFT_FROM)
+    throw new Error(`a replay with Shift let go from frame ${DRIFT_FROM} watched as ${JSON.stringify(drifted)}`);
+  log(`replays: with Shift let go from frame ${DRIFT_FROM}, the page says: "${said[0]}"`);
 }
 
 async function checkRefusalsAndKeys(page, { log, waitFor, probe, sleep }) {
@@ -85,6 +125,7 @@ async function checkRefusalsAndKeys(page, { log, waitFor, probe, sleep }) {
     (await page.$eval('#message', (element) => element.textContent)).match(/garbled\.qzr cannot be watched: [^.]+\./));
   if ((await probe(page)).state !== STATE_TITLE) throw new Error('the garbled file stopped the game');
 
+  await page.evaluate(() => (Module.quarzoReplays.result.watched = null));
   await page.keyboard.press('w');
   await waitFor('watching by W', 10, () => page.evaluate(() => document.body.classList.contains('watching')));
   await sleep(500);

@@ -187,6 +187,7 @@ Module.quarzoReplays = (() => {
     const outcome = JSON.parse(text);
     result.watched = outcome;
     if (outcome.error) say(`This replay cannot be watched: ${outcome.error}.`);
+    else if (!outcome.matched && !outcome.stopped && outcome.firstDifference < 0) say('This replay\'s tape is damaged: it ends too soon.');
     else if (!outcome.matched && !outcome.stopped)
       say(`This replay does not match this game: it drifts at frame ${outcome.firstDifference}.`);
     updateBar(true);
