@@ -13,6 +13,9 @@ namespace {
 // A display frame runs at most this many steps, so a tape of short frames
 // cannot hold the page up.
 constexpr int MAX_STEPS_PER_DISPLAY_FRAME = 16;
+// Waits inside a step take their time as they come; between steps the tape's
+// clock moves on by a frame, so a longer leap (a made-up file) is not waited for.
+constexpr double MAX_LEAP_MS = 1000;
 
 int speed = 1;
 bool stopAsked = false;
@@ -66,8 +69,9 @@ public:
     bool due() {
         const double tape = clock.tapeMilliseconds(countsPerSecond);
         const double now = visibleMilliseconds();
-        if (!started || paceSpeed != speed) {
-            // From the start, and after a change of speed, the schedule runs from here.
+        // From the start, after a change of speed, and where the tape's clock
+        // leaps further than any frame of a real game, the schedule runs from here.
+        if (!started || paceSpeed != speed || visibleStart + (tape - tapeStart) / paceSpeed > now + MAX_LEAP_MS) {
             started = true;
             paceSpeed = speed;
             tapeStart = tape;

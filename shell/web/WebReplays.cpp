@@ -46,7 +46,7 @@ std::string jsonText(const std::string& text) {
 }
 
 const char* headerJson(const ReplayHeader& h, uint32_t tapeSize, size_t packedSize) {
-    char text[160];
+    char text[200];
     std::snprintf(
         text, sizeof text,
         "{\"score\":%d,\"level\":%d,\"frames\":%u,\"finished\":%s,\"tapeSize\":%u,\"packedSize\":%zu,\"name\":\"",
@@ -66,7 +66,9 @@ void watchAskedReplay() {
     bool stopped = false;
     // Whatever the live game's sources held before is let go, as when the page loses the focus.
     releaseAllKeys();
-    if (!watchReplay(toWatch, result, stopped)) {
+    const bool started = watchReplay(toWatch, result, stopped);
+    toWatch = Replay();
+    if (!started) {
         watchEndedJs("{\"error\":\"the game cannot start on this page's pictures\"}");
         return;
     }
