@@ -2,8 +2,10 @@
 // row is the table's first) is kept with its row; quarzo-headless plays that
 // file back to the same checkpoints and score. A game quarzo-headless records
 // from a script is opened in the page through its file picker and watched at
-// 4x to the score quarzo-headless plays it back to. A damaged file dropped on
-// the page is refused in one line, and W and Escape start and stop watching.
+// 4x to the score quarzo-headless plays it back to; with its tape changed, the
+// page says at which frame it drifts. A damaged file dropped on
+// the page is refused in one line, and W and Escape, or a pad's Back, start and
+// stop watching.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -28,6 +30,7 @@ const TAG = { FRAME: 1, KEY_UP: 4, KEY_DOWN: 5 };
 const VARINT_TAGS = [2, 3, 6];
 const FIXED_BYTES = { 4: 1, 5: 1, 7: 1, 8: 8 };
 const KEY_SHIFT = 0x10;
+const PAD_BACK = 8;
 const TAPE_AT = 10;  // after the magic, the format version and the header's size
 
 // The same replay with Shift let go from a frame on: a tape this game does not follow.
@@ -133,12 +136,30 @@ async function checkRefusalsAndKeys(page, { log, waitFor, probe, sleep }) {
   const stopped = await waitFor('stopped by Escape', 10, () => watched(page));
   if (!stopped.stopped) throw new Error(`Escape did not stop the replay: ${JSON.stringify(stopped)}`);
   await waitFor('the title again', 10, async () => (await probe(page)).state === STATE_TITLE);
-  log(`replays: a garbled file dropped on the page is refused ("${said[0]}"); W watches and Escape stops`);
+
+  // Two display frames: the page has looked at the pad at least once since.
+  const framesPass = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const pushBack = async () => {
+    for (const held of [true, false]) await page.evaluate((held) => (window.testPadBack = held), held), await framesPass();
+  };
+  await page.evaluate(() => (Module.quarzoReplays.result.watched = null));
+  await pushBack();
+  await waitFor('watching by the pad', 10, () => page.evaluate(() => document.body.classList.contains('watching')));
+  await pushBack();
+  const padStopped = await waitFor('stopped by the pad', 10, () => watched(page));
+  if (!padStopped.stopped) throw new Error(`the pad's Back did not stop the replay: ${JSON.stringify(padStopped)}`);
+  log(`replays: a garbled file dropped on the page is refused ("${said[0]}"); W watches and Escape stops, and so does a pad's Back`);
 }
 
 async function checkReplays(browser, address, headless, assets, tools) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-replays-'));
   const page = await browser.newPage();
+  // A pad in the standard layout whose Back button the test holds.
+  await page.evaluateOnNewDocument((back) => {
+    window.testPadBack = false;
+    const buttons = Array.from({ length: 17 }, (_, button) => ({ get pressed() { return button === back && window.testPadBack; }, value: 0 }));
+    navigator.getGamepads = () => [{ id: 'test pad', index: 0, mapping: 'standard', connected: true, axes: [0, 0, 0, 0], buttons }];
+  }, PAD_BACK);
   try {
     await page.goto(address);
     await checkBrowserGameNatively(page, headless, assets, work, tools);
