@@ -10,6 +10,9 @@ constexpr uint32_t OPAQUE_ALPHA = 0xFF000000;
 constexpr uint32_t WORDS_565 = 0x10000;
 constexpr size_t SCREEN_PIXELS = 640 * 480;  // the game opens its display at this size
 
+// Versions count across tables: a watched replay's table and the live game's share the canvas.
+int colorsVersions = 0;
+
 // The page looks each word up in the table itself, on the GPU where it can.
 EM_JS(void, showOnPage, (const uint32_t* words, const uint32_t* colors, int colorsVersion),
       { Module.quarzoCanvas.show(words, colors, colorsVersion); });
@@ -18,12 +21,24 @@ EM_JS(void, showOnPage, (const uint32_t* words, const uint32_t* colors, int colo
 
 void CanvasSurfaceTable::present() {
     SoftSurfaceTable::present();
-    showOnCanvas();
+    if (holdsBack)
+        pictureHeld = true;
+    else
+        showOnCanvas();
 }
 
 void CanvasSurfaceTable::setGamma(int redPercent, int greenPercent, int bluePercent) {
     SoftSurfaceTable::setGamma(redPercent, greenPercent, bluePercent);
     shownColors.clear();
+    if (holdsBack)
+        pictureHeld = true;
+    else
+        showOnCanvas();
+}
+
+void CanvasSurfaceTable::showHeldPicture() {
+    if (!pictureHeld) return;
+    pictureHeld = false;
     showOnCanvas();
 }
 
@@ -33,7 +48,7 @@ void CanvasSurfaceTable::showOnCanvas() {
     if (shownColors.empty()) {
         shownColors.resize(WORDS_565);
         for (uint32_t word = 0; word < WORDS_565; ++word) shownColors[word] = screenColor(word) | OPAQUE_ALPHA;
-        ++shownColorsVersion;
+        shownColorsVersion = ++colorsVersions;
     }
     const std::vector<uint32_t>& front = frontPixels();
     if (front.size() != SCREEN_PIXELS) return;  // no display opened

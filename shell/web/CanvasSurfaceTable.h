@@ -2,7 +2,9 @@
 
 // The ddraw program's surface table in memory (16-bit pixels, gamma), shown
 // on the page's canvas: each flip and each gamma change puts the picture the
-// player sees on the canvas, at most one picture per display frame.
+// player sees on the canvas, at most one picture per display frame. A table
+// that holds its pictures back (a replay watched faster than it was played)
+// shows only the latest one, when asked.
 
 #include "graphics/soft/SoftSurfaceTable.h"
 
@@ -11,13 +13,19 @@
 
 class CanvasSurfaceTable final : public SoftSurfaceTable {
 public:
-    CanvasSurfaceTable() : SoftSurfaceTable(Build::ddraw) {}
+    explicit CanvasSurfaceTable(bool holdsPicturesBack = false)
+        : SoftSurfaceTable(Build::ddraw), holdsBack(holdsPicturesBack) {}
 
     void present() override;
     void setGamma(int redPercent, int greenPercent, int bluePercent) override;
+    // Shows the latest picture held back, if any.
+    void showHeldPicture();
 
 private:
     void showOnCanvas();
+
+    bool holdsBack;
+    bool pictureHeld = false;
 
     // Every 5-6-5 word as RGBA bytes through the current gamma, for the page
     // to look the front buffer up in. Made again after each gamma change.

@@ -285,6 +285,7 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
   let failed = false;
   try {
     await playWholeGame(browser, address);
+    await require('./replays').checkReplays(browser, address, path.join(path.dirname(xmrender), '../headless/quarzo-headless'), assets, { log, waitFor, probe, sleep });
     await checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log });
     await checkMusic(browser, address);
     await checkWithoutAudioStorageAndWebgl(browser, address);
