@@ -182,18 +182,37 @@ bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
     return a.score == b.score && a.level == b.level && std::memcmp(a.name, b.name, NAME_FIELD) == 0;
 }
 
-// A row counts as new as often as it is in `played` more often than in `base`.
-bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept) {
+namespace {
+
+// The rows of `rows` beyond those of `others`, each row of `others` standing
+// for one equal row; they go to `beyond`, and their number is returned.
+int rowsBeyond(const HighScoreEntry* rows, int count, const HighScoreEntry* others, int otherCount,
+               HighScoreEntry* beyond) {
     bool matched[HIGH_SCORE_ROWS] = {};
-    bool gained = false;
-    for (const HighScoreEntry& row : played) {
-        int old = 0;
-        while (old < HIGH_SCORE_ROWS && (matched[old] || !sameRow(base[old], row))) ++old;
-        if (old < HIGH_SCORE_ROWS)
-            matched[old] = true;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        int other = 0;
+        while (other < otherCount && (matched[other] || !sameRow(others[other], rows[i]))) ++other;
+        if (other < otherCount)
+            matched[other] = true;
         else
-            gained = placeEntry(kept, row) < HIGH_SCORE_ROWS || gained;
+            beyond[found++] = rows[i];
     }
+    return found;
+}
+
+}  // namespace
+
+// The tab's rows since `base` that the kept table has not gained since `base`
+// either: a row this tab stored before is not added twice, and one that
+// another tab's store overwrote is added again.
+bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept) {
+    ScoreRows fresh, arrived, missing;
+    const int freshCount = rowsBeyond(played, HIGH_SCORE_ROWS, base, HIGH_SCORE_ROWS, fresh);
+    const int arrivedCount = rowsBeyond(kept, HIGH_SCORE_ROWS, base, HIGH_SCORE_ROWS, arrived);
+    const int missingCount = rowsBeyond(fresh, freshCount, arrived, arrivedCount, missing);
+    bool gained = false;
+    for (int i = 0; i < missingCount; ++i) gained = placeEntry(kept, missing[i]) < HIGH_SCORE_ROWS || gained;
     return gained;
 }
 

@@ -272,11 +272,16 @@ TEST(ScoreMerge, BringsATabsNewRowsIntoTheKeptTable) {
     };
     const Case cases[] = {
         {"nothing new", start, {{"a", 900}, {"c", 700}, {"b", 500}}, {{"a", 900}, {"c", 700}, {"b", 500}}, false},
-        {"one new row",
+        {"one new row (or one that another tab's store overwrote)",
          {{"a", 900}, {"d", 600}, {"b", 500}},
          {{"a", 900}, {"c", 700}, {"b", 500}},
          {{"a", 900}, {"c", 700}, {"d", 600}, {"b", 500}},
          true},
+        {"a row stored before and still kept",
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         false},
         {"the same row entered again",
          {{"a", 900}, {"a", 900}, {"b", 500}},
          start,
