@@ -48,8 +48,7 @@ protected:
 
     // Starts the helper (see ScoreLockHolder.cpp) and waits until it holds on.
     void startHolder(const char* mode, int milliseconds) {
-        std::string command =
-            "\"" + holderPath() + "\" " + mode + " \"" + dir + "\" " + std::to_string(milliseconds);
+        std::string command = "\"" + holderPath() + "\" " + mode + " \"" + dir + "\" " + std::to_string(milliseconds);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(
