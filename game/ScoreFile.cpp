@@ -120,6 +120,23 @@ bool writeWholeFile(const char* path, const char* bytes, size_t size) {
     return written && closed;
 }
 
+// The rows of `rows` beyond those of `others`, each row of `others` standing
+// for one equal row; they go to `beyond`, and their number is returned.
+int rowsBeyond(const HighScoreEntry* rows, int count, const HighScoreEntry* others, int otherCount,
+               HighScoreEntry* beyond) {
+    bool matched[HIGH_SCORE_ROWS] = {};
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        int other = 0;
+        while (other < otherCount && (matched[other] || !sameRow(others[other], rows[i]))) ++other;
+        if (other < otherCount)
+            matched[other] = true;
+        else
+            beyond[found++] = rows[i];
+    }
+    return found;
+}
+
 // Other copies of the game wait while this one holds it.
 class ScoreFileLock {
 public:
@@ -182,27 +199,6 @@ bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
     return a.score == b.score && a.level == b.level && std::memcmp(a.name, b.name, NAME_FIELD) == 0;
 }
 
-namespace {
-
-// The rows of `rows` beyond those of `others`, each row of `others` standing
-// for one equal row; they go to `beyond`, and their number is returned.
-int rowsBeyond(const HighScoreEntry* rows, int count, const HighScoreEntry* others, int otherCount,
-               HighScoreEntry* beyond) {
-    bool matched[HIGH_SCORE_ROWS] = {};
-    int found = 0;
-    for (int i = 0; i < count; ++i) {
-        int other = 0;
-        while (other < otherCount && (matched[other] || !sameRow(others[other], rows[i]))) ++other;
-        if (other < otherCount)
-            matched[other] = true;
-        else
-            beyond[found++] = rows[i];
-    }
-    return found;
-}
-
-}  // namespace
-
 // The tab's rows since `base` that the kept table has not gained since `base`
 // either: a row this tab stored before is not added twice, and one that
 // another tab's store overwrote is added again.
@@ -255,6 +251,7 @@ void Game::refreshScores() {
     ScoreRows rows;
     if (readScoresWithUnsaved(rows)) showScores(rows);
 }
+
 // The rows take the file's names and numbers where they stand on the page.
 void Game::showScores(const ScoreRows& rows) {
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
