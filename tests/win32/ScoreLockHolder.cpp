@@ -5,8 +5,9 @@
 //     saving a row of its own into what it read (a copy of the game with a
 //     slow disk);
 //   score_lock_holder open DIR MILLISECONDS
-//     keeps score.dat open for reading for a while, sharing reads and writes
-//     but not its removal (a virus scanner or a backup tool).
+//     keeps score.dat open for reading, sharing reads and writes but not its
+//     removal (a virus scanner or a backup tool), until the file "let-go"
+//     appears or the time is up.
 // Each writes the file "held" once it holds on.
 
 #include "game/ScoreFile.h"
@@ -21,6 +22,8 @@
 #include <string>
 
 namespace {
+
+constexpr DWORD POLL_MS = 5;
 
 int saveAfterHolding(DWORD milliseconds) {
     FileLock lock;
@@ -42,7 +45,8 @@ int keepOpen(DWORD milliseconds) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     std::ofstream("held") << "held";
-    Sleep(milliseconds);
+    const DWORD start = GetTickCount();
+    while (!std::filesystem::exists("let-go") && GetTickCount() - start < milliseconds) Sleep(POLL_MS);
     CloseHandle(file);
     return 0;
 }

@@ -16,15 +16,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int HOLD_MS = 700;
-// Longer than a save waits for score.dat to be let go.
-constexpr int LONG_HOLD_MS = 3000;
+// The helper keeps score.dat open until told to let go, or at most this long.
+constexpr int OPEN_AT_MOST_MS = 30000;
 
 // The helper program, built beside this one.
 std::string holderPath() {
@@ -56,6 +58,17 @@ protected:
             << command;
         for (int i = 0; i < 2000 && !fs::exists("held"); ++i) Sleep(10);
         ASSERT_TRUE(fs::exists("held")) << "the helper did not hold on";
+    }
+
+    // The "open" helper closes score.dat.
+    void letGo() { std::ofstream("let-go") << "let go"; }
+
+    // A save's own file beside score.dat, while it waits to replace it.
+    static bool saveWaiting() {
+        for (const fs::directory_entry& entry : fs::directory_iterator("."))
+            if (entry.path().filename().string().rfind("score.dat.", 0) == 0 && entry.path().extension() == ".new")
+                return true;
+        return false;
     }
 
     DWORD finishHolder() {
@@ -106,11 +119,15 @@ TEST_F(ScoreLock, ASaveWaitsForTheProgramThatHoldsTheLockThenLands) {
     std::printf("the save waited %lu ms for the other program\n", static_cast<unsigned long>(waited));
 }
 
-// Windows refuses to replace a file that another program has open.
+// Windows refuses to replace a file that another program has open: the
+// program lets go while the save waits.
 TEST_F(ScoreLock, ASaveWaitsForAProgramThatKeepsTheFileOpenAWhile) {
     confirmRow(500, "first");
-    startHolder("open", 300);
-    confirmRow(700, "mine");
+    startHolder("open", OPEN_AT_MOST_MS);
+    std::thread save([this] { confirmRow(700, "mine"); });
+    for (int i = 0; i < 5000 && !saveWaiting(); ++i) Sleep(1);
+    letGo();
+    save.join();
     EXPECT_EQ(finishHolder(), 0u);
 
     ScoreRows saved;
@@ -121,11 +138,12 @@ TEST_F(ScoreLock, ASaveWaitsForAProgramThatKeepsTheFileOpenAWhile) {
 
 TEST_F(ScoreLock, ARowThatCouldNotReplaceTheFileGoesWithTheNextSave) {
     confirmRow(500, "first");
-    startHolder("open", LONG_HOLD_MS);
+    startHolder("open", OPEN_AT_MOST_MS);
     confirmRow(700, "mine");
     ScoreRows saved;
     ASSERT_TRUE(readScoreFile(SCORE_FILE, saved));
     expectRow(saved, 0, "first", 500);
+    letGo();
     EXPECT_EQ(finishHolder(), 0u);
 
     confirmRow(600, "next");
