@@ -76,7 +76,8 @@ public:
     int loadScores();
     // Saves the row whose name was typed, merged into the table as score.dat
     // holds it now (other copies of the game may share the file), and shows
-    // that table. Without a new row nothing is written.
+    // that table. Rows an earlier save could not write go with it. Without
+    // such rows nothing is written.
     void saveScores();
     // Before the table is shown: reads it again if the host learnt that
     // another copy of the game changed the file.
@@ -212,6 +213,11 @@ private:
     bool cutFont();
     void buildTables();
     void showScores(const HighScoreEntry (&rows)[HIGH_SCORE_ROWS]);
+    bool readScoresWithUnsaved(HighScoreEntry (&rows)[HIGH_SCORE_ROWS]);
+
+    // Rows whose names were confirmed but that score.dat could not take yet,
+    // best first; a score of 0 marks an empty place.
+    HighScoreEntry unsavedRows[HIGH_SCORE_ROWS];
 
     Clock& clock;
     SurfaceTableFactory makeSurfaceTable;

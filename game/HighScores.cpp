@@ -40,11 +40,14 @@ void Game::insertHighScore() {
 
 // A game over whose score was not yet offered to the table (gdi's game thread
 // stops after the frame step that ends the game) is offered first; the name
-// entry then ends as Enter would end it, minus the page's reactions.
+// entry then ends as Enter would end it, minus the page's reactions. Rows that
+// an earlier save could not write get a last chance.
 void Game::saveUnfinishedEntry() {
     if (state == STATE_HISCORE) insertHighScore();
-    if (entryRow <= 0) return;
-    confirmEntry();
+    if (entryRow > 0)
+        confirmEntry();
+    else
+        saveScores();
 }
 
 // The name is as typed before the save, which may merge other copies' rows in.

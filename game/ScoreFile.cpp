@@ -4,17 +4,36 @@
 #include "game/ScoreFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
 // Written completely before it replaces the table, so a crash or a full
 // disk while saving leaves the old table as it was.
 constexpr char NEW_FILE_SUFFIX[] = ".new";
+// Windows will not replace a file that another program has open (a virus
+// scanner, another copy reading it at its start, a backup); such holds pass
+// soon, so the replacing is tried for about a second. Elsewhere a refusal
+// does not pass by waiting.
+#ifdef _WIN32
+constexpr int REPLACE_TRIES = 50;
+#else
+constexpr int REPLACE_TRIES = 1;
+#endif
+constexpr auto REPLACE_PAUSE = std::chrono::milliseconds(20);
 constexpr char DEFAULT_NAME[] = "........the kites........";
 
 constexpr size_t NAME_FIELD = 26;
@@ -65,12 +84,57 @@ void writeRecord(const HighScoreEntry& entry, char* record) {
     writeDigits(record + NAME_FIELD + SCORE_FIELD, LEVEL_FIELD, entry.level);
 }
 
+#ifdef _WIN32
+int processId() { return _getpid(); }
+#else
+int processId() { return static_cast<int>(getpid()); }
+#endif
+
+// Each process writes a file of its own: two copies that save at once
+// without the lock must not write into, or rename away, each other's.
+std::string newFilePath(const char* path) {
+    return std::string(path) + "." + std::to_string(processId()) + NEW_FILE_SUFFIX;
+}
+
+bool replaceFile(const std::string& from, const char* to) {
+    std::error_code error;
+    for (int tries = 1;; ++tries) {
+        std::filesystem::rename(from, to, error);
+        if (!error || tries == REPLACE_TRIES) return !error;
+        std::this_thread::sleep_for(REPLACE_PAUSE);
+    }
+}
+
+// Only a file that is not there at all is the default table; one that is
+// there but cannot be read now is not.
+bool fileMissing(const char* path) {
+    std::error_code error;
+    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
 bool writeWholeFile(const char* path, const char* bytes, size_t size) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     const bool closed = std::fclose(file) == 0;
     return written && closed;
+}
+
+// The rows of `rows` beyond those of `others`, each row of `others` standing
+// for one equal row; they go to `beyond`, and their number is returned.
+int rowsBeyond(const HighScoreEntry* rows, int count, const HighScoreEntry* others, int otherCount,
+               HighScoreEntry* beyond) {
+    bool matched[HIGH_SCORE_ROWS] = {};
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        int other = 0;
+        while (other < otherCount && (matched[other] || !sameRow(others[other], rows[i]))) ++other;
+        if (other < otherCount)
+            matched[other] = true;
+        else
+            beyond[found++] = rows[i];
+    }
+    return found;
 }
 
 // Other copies of the game wait while this one holds it.
@@ -103,14 +167,9 @@ bool readScoreFile(const char* path, ScoreRows& rows) {
 bool writeScoreFile(const char* path, const ScoreRows& rows) {
     char bytes[HIGH_SCORE_ROWS * RECORD_SIZE];
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) writeRecord(rows[row], bytes + row * RECORD_SIZE);
-    const std::string newPath = std::string(path) + NEW_FILE_SUFFIX;
+    const std::string newPath = newFilePath(path);
+    if (writeWholeFile(newPath.c_str(), bytes, sizeof bytes) && replaceFile(newPath, path)) return true;
     std::error_code error;
-    if (!writeWholeFile(newPath.c_str(), bytes, sizeof bytes)) {
-        std::filesystem::remove(newPath, error);
-        return false;
-    }
-    std::filesystem::rename(newPath, path, error);
-    if (!error) return true;
     std::filesystem::remove(newPath, error);
     return false;
 }
@@ -140,38 +199,48 @@ bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b) {
     return a.score == b.score && a.level == b.level && std::memcmp(a.name, b.name, NAME_FIELD) == 0;
 }
 
-// A row counts as new as often as it is in `played` more often than in `base`.
+// The tab's rows since `base` that the kept table has not gained since `base`
+// either: a row this tab stored before is not added twice, and one that
+// another tab's store overwrote is added again.
 bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept) {
-    bool matched[HIGH_SCORE_ROWS] = {};
+    ScoreRows fresh, arrived, missing;
+    const int freshCount = rowsBeyond(played, HIGH_SCORE_ROWS, base, HIGH_SCORE_ROWS, fresh);
+    const int arrivedCount = rowsBeyond(kept, HIGH_SCORE_ROWS, base, HIGH_SCORE_ROWS, arrived);
+    const int missingCount = rowsBeyond(fresh, freshCount, arrived, arrivedCount, missing);
     bool gained = false;
-    for (const HighScoreEntry& row : played) {
-        int old = 0;
-        while (old < HIGH_SCORE_ROWS && (matched[old] || !sameRow(base[old], row))) ++old;
-        if (old < HIGH_SCORE_ROWS)
-            matched[old] = true;
-        else
-            gained = placeEntry(kept, row) < HIGH_SCORE_ROWS || gained;
-    }
+    for (int i = 0; i < missingCount; ++i) gained = placeEntry(kept, missing[i]) < HIGH_SCORE_ROWS || gained;
     return gained;
 }
 
 int Game::loadScores() { return readScoreFile(SCORE_FILE, highScores) ? 1 : 0; }
 
-// The new row goes into the table as the file holds it now, since another
-// copy of the game may have saved meanwhile; the lock keeps the others from
-// saving between the reading and the writing. A lock not had in time does not
-// hold up the game: the save goes ahead without it. A table that cannot be
-// saved stays in memory as it is for the rest of the run.
+// The table as score.dat holds it now, since another copy of the game may
+// have saved meanwhile, with the rows this copy has not saved yet put in.
+// False when the file is there but cannot be read whole (another program
+// holds it, a synced folder's copy is online-only while offline): that is not
+// an empty table.
+bool Game::readScoresWithUnsaved(ScoreRows& rows) {
+    if (!readScoreFile(SCORE_FILE, rows) && !fileMissing(SCORE_FILE)) return false;
+    for (const HighScoreEntry& row : unsavedRows)
+        if (row.score > 0) placeEntry(rows, row);
+    return true;
+}
+
+// The lock keeps the other copies from saving between the reading and the
+// writing; a lock not had in time does not hold up the game: the save goes
+// ahead without it. Where the file cannot be read, the rows go into the table
+// this copy shows, which already holds them. Rows that cannot be written stay
+// shown and are written with the next save, or when the program ends.
 void Game::saveScores() {
-    if (entryRow <= 0) return;
-    const HighScoreEntry entry = highScores[entryRow - 1];
+    if (entryRow > 0) placeEntry(unsavedRows, highScores[entryRow - 1]);
+    if (unsavedRows[0].score <= 0) return;
     ScoreRows rows;
     {
         ScoreFileLock lock(host);
-        readScoreFile(SCORE_FILE, rows);
-        placeEntry(rows, entry);
+        if (!readScoresWithUnsaved(rows)) std::copy(std::begin(highScores), std::end(highScores), rows);
         if (!writeScoreFile(SCORE_FILE, rows)) return;
     }
+    std::fill(std::begin(unsavedRows), std::end(unsavedRows), HighScoreEntry{});
     showScores(rows);
 }
 
@@ -180,8 +249,7 @@ void Game::saveScores() {
 void Game::refreshScores() {
     if (entryRow > 0 || !host.scoreFileChangedElsewhere()) return;
     ScoreRows rows;
-    readScoreFile(SCORE_FILE, rows);
-    showScores(rows);
+    if (readScoresWithUnsaved(rows)) showScores(rows);
 }
 
 // The rows take the file's names and numbers where they stand on the page.

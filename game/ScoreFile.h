@@ -32,6 +32,8 @@ int placeEntry(ScoreRows& rows, const HighScoreEntry& entry);
 // The same name, score and level, as the file would hold them.
 bool sameRow(const HighScoreEntry& a, const HighScoreEntry& b);
 // Where copies keep the table apart and merge it later (the browser's tabs):
-// the rows that `played` has and `base`, the table it started from, has not,
-// go into `kept`. True when `kept` gained one.
+// the rows that `played` has and `base` has not go into `kept`, unless `kept`
+// has gained them since `base` already. `base` is the kept table as this copy
+// last read it; `played` is that with this copy's rows since. True when
+// `kept` gained a row.
 bool mergeNewRows(const ScoreRows& base, const ScoreRows& played, ScoreRows& kept);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -176,6 +178,89 @@ TEST(ScoreMerge, ALockDiesWithItsProcess) {
 }
 #endif
 
+#ifndef _WIN32
+// score.dat is there but cannot be read at the moment of saving (here a link
+// to itself; elsewhere a synced folder's online-only copy, or a program that
+// holds it): the new row goes into the table the game shows, not into an
+// empty one.
+TEST(ScoreMerge, AFileThatCannotBeReadIsNotTakenForAnEmptyTable) {
+    GameFixture fx(Build::gdi);
+    writeFile(table({{"a", 900}, {"b", 500}}));
+    ASSERT_EQ(fx.start(), 1);
+    fx.game.score = 700;
+    fx.game.level = 3;
+    fx.game.insertHighScore();
+    ASSERT_EQ(fx.game.entryRow, 2);
+    std::memcpy(fx.game.highScores[1].name, MINE, std::strlen(MINE));
+    std::remove("score.dat");
+    ASSERT_EQ(symlink("score.dat", "score.dat"), 0);
+    fx.game.saveScores();
+
+    const std::vector<Row> expected = withDefaults({{"a", 900}, {mineTyped(), 700}, {"b", 500}});
+    ScoreRows saved;
+    ASSERT_TRUE(readScoreFile("score.dat", saved));
+    EXPECT_EQ(rowsOf(saved), expected);
+    EXPECT_EQ(rowsOf(fx.game.highScores), expected);
+}
+
+// A save that cannot replace score.dat (here a folder stands in its way)
+// keeps the row: the next confirmed row brings it along, and so does the end
+// of the program.
+TEST(ScoreMerge, ARowThatCouldNotBeSavedGoesWithTheNextSave) {
+    for (const bool nextRow : {true, false}) {
+        SCOPED_TRACE(nextRow ? "next row" : "program end");
+        GameFixture fx(Build::gdi);
+        ASSERT_EQ(fx.start(), 1);
+        enterRow(fx.game, 700);
+        std::filesystem::create_directory("score.dat");
+        fx.game.saveScores();
+        fx.game.entryRow = 0;
+        std::filesystem::remove("score.dat");
+        std::vector<Row> expected = {{mineTyped(), 700}};
+        if (nextRow) {
+            fx.game.score = 800;
+            fx.game.insertHighScore();
+            ASSERT_EQ(fx.game.entryRow, 1);
+            std::memcpy(fx.game.highScores[0].name, "next", 4);
+            fx.game.saveScores();
+            expected.insert(expected.begin(), {"next" + mineTyped().substr(4), 800});
+        } else {
+            fx.game.saveUnfinishedEntry();
+        }
+        ScoreRows saved;
+        ASSERT_TRUE(readScoreFile("score.dat", saved));
+        EXPECT_EQ(rowsOf(saved), withDefaults(expected));
+    }
+}
+
+// Two copies that both save without the lock, over and over: each save
+// either lands whole or fails, and score.dat is always a whole table.
+TEST(ScoreMerge, CopiesSavingWithoutTheLockKeepToTheirOwnFiles) {
+    constexpr int SAVES = 2000;
+    GameFixture fx(Build::gdi);
+    ScoreRows rows;
+    for (HighScoreEntry& row : rows) setDefaultRow(row);
+    ASSERT_TRUE(writeScoreFile("score.dat", rows));
+    const pid_t other = fork();
+    if (other == 0) {
+        bool landed = true;
+        for (int i = 0; i < SAVES; ++i) landed = writeScoreFile("score.dat", rows) && landed;
+        _exit(landed ? 0 : 1);
+    }
+    int failedSaves = 0, brokenTables = 0;
+    for (int i = 0; i < SAVES; ++i) {
+        failedSaves += writeScoreFile("score.dat", rows) ? 0 : 1;
+        ScoreRows read;
+        brokenTables += readScoreFile("score.dat", read) ? 0 : 1;
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(brokenTables, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's saves failed";
+}
+#endif
+
 // The browser's tabs keep their own copy and merge later: the rows a tab added
 // to the table it started from go into the table the others kept meanwhile.
 TEST(ScoreMerge, BringsATabsNewRowsIntoTheKeptTable) {
@@ -187,11 +272,16 @@ TEST(ScoreMerge, BringsATabsNewRowsIntoTheKeptTable) {
     };
     const Case cases[] = {
         {"nothing new", start, {{"a", 900}, {"c", 700}, {"b", 500}}, {{"a", 900}, {"c", 700}, {"b", 500}}, false},
-        {"one new row",
+        {"one new row (or one that another tab's store overwrote)",
          {{"a", 900}, {"d", 600}, {"b", 500}},
          {{"a", 900}, {"c", 700}, {"b", 500}},
          {{"a", 900}, {"c", 700}, {"d", 600}, {"b", 500}},
          true},
+        {"a row stored before and still kept",
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         {{"a", 900}, {"d", 600}, {"b", 500}},
+         false},
         {"the same row entered again",
          {{"a", 900}, {"a", 900}, {"b", 500}},
          start,

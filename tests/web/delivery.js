@@ -1,7 +1,9 @@
 // How the page arrives and stays: the bytes of a first and a second visit
-// from a server that compresses nothing, play with the network gone, a new
-// build that replaces the kept one whole (never half of it), a browser that
-// cannot keep the page, and the manifest's icons.
+// from a server that compresses nothing, play with the network gone (also
+// where the server sends the .gz files with Content-Encoding: gzip), a new
+// build that replaces the kept one whole (never half of it), with and without
+// DecompressionStream, a browser that cannot keep the page, the manifest's
+// icons, and the page players get, which has no test hooks.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -50,8 +52,12 @@ function countBytes(browser, context) {
   return counter;
 }
 
-async function visit(context, address) {
+// A browser that cannot unpack gzip itself.
+const withoutDecompressionStream = (page) => page.evaluateOnNewDocument(() => delete globalThis.DecompressionStream);
+
+async function visit(context, address, prepare = async () => {}) {
   const page = await context.newPage();
+  await prepare(page);
   await page.goto(address);
   await waitFor('title', 60, () => atTitle(page));
   return page;
@@ -90,14 +96,34 @@ async function checkVisitsAndOffline(browser, dist) {
   counter.stop();
   if (Math.max(first.browser, first.wire) > FIRST_VISIT_LIMIT) throw new Error(`a first visit transferred ${JSON.stringify(first)} bytes`);
 
-  await page.setOfflineMode(true);
-  await page.reload();
-  await waitFor('title with no network', 60, () => atTitle(page));
-  if (await message(page)) throw new Error(`offline the page says: ${await message(page)}`);
+  await playsOffline(page);
   await context.close();
   server.close();
   return `first visit ${kilobytes(first.browser)} by the browser's records (${kilobytes(first.wire)} on the wire), ` +
     `second ${kilobytes(second.browser)} (${kilobytes(second.wire)}); offline the reload plays`;
+}
+
+async function playsOffline(page) {
+  await page.setOfflineMode(true);
+  await page.reload();
+  await waitFor('title with no network', 60, () => atTitle(page));
+  if (await message(page)) throw new Error(`offline the page says: ${await message(page)}`);
+}
+
+// Many static hosts send a .gz file with Content-Encoding: gzip, so the page
+// and its worker get the unpacked bytes: the build is kept all the same.
+async function checkKeptFromGzipEncodingServer(browser, dist) {
+  const server = await serve(dist, 0, { gzipEncoding: true });
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await visit(context, `http://127.0.0.1:${server.address().port}/`);
+    await waitFor('a kept build', 30, async () => (await workerActive(page)) && (await keptBuilds(page)).length === 1);
+    await playsOffline(page);
+    return 'from a server that sends Content-Encoding: gzip the build was kept, and offline the reload plays';
+  } finally {
+    await context.close();
+    server.close();
+  }
 }
 
 // Where a file lies in the game's data package, from the package's list in the game's script.
@@ -114,11 +140,12 @@ function makeBuildB(distA) {
   fs.cpSync(distA, distB, { recursive: true });
   const page = path.join(distB, 'index.html');
   fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<head>', `<head>\n${MARKER}`));
-  const dataFile = path.join(distB, 'quarzo-game.data.gz');
-  const data = zlib.gunzipSync(fs.readFileSync(dataFile));
+  const dataFile = path.join(distB, 'quarzo-game.data');
+  const data = fs.readFileSync(dataFile);
   const { start, end } = packedFile(distB, CHANGED_PICTURE);
   for (let i = start + BITMAP_HEADER; i < end; ++i) data[i] ^= 0x08;  // pixels only: the game still loads it
-  fs.writeFileSync(dataFile, zlib.gzipSync(data));
+  fs.writeFileSync(dataFile, data);
+  fs.writeFileSync(`${dataFile}.gz`, zlib.gzipSync(data));
   stampOfflineWorker(distB, keptFiles(distB));
   return { dist: distB, picture: data.subarray(start, end) };
 }
@@ -131,7 +158,8 @@ async function runsBuild(page) {
   return { marked: html.includes('quarzo-test-build'), picture: Buffer.from(picture) };
 }
 
-async function checkUpdate(browser, dist) {
+// plain: a browser without DecompressionStream, which loads the game's plain files.
+async function checkUpdate(browser, dist, { plain = false } = {}) {
   const served = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-served-'));
   fs.cpSync(dist, served, { recursive: true });
   const server = await serve(served);
@@ -139,7 +167,7 @@ async function checkUpdate(browser, dist) {
   const context = await browser.createBrowserContext();
   const b = makeBuildB(dist);
   try {
-    const page = await visit(context, address);
+    const page = await visit(context, address, plain ? withoutDecompressionStream : undefined);
     await waitFor('build A kept', 30, async () => (await keptBuilds(page)).length === 1);
     const [buildA] = await keptBuilds(page);
     const pictureA = (await runsBuild(page)).picture;
@@ -153,20 +181,23 @@ async function checkUpdate(browser, dist) {
     if (half.marked || !half.picture.equals(pictureA)) throw new Error('a half-deployed build mixed into the kept one');
     if ((await keptBuilds(page)).join() !== buildA) throw new Error(`kept builds: ${await keptBuilds(page)}`);
 
-    // The whole of B: kept while A still runs, then run whole after one reload.
-    deploy(b.dist, served, ['quarzo-game.data.gz']);
+    // The whole of B: kept while A still runs whole, then run whole after one reload.
+    deploy(b.dist, served, ['quarzo-game.data.gz', 'quarzo-game.data']);
     await page.reload();
     await waitFor('title', 60, () => atTitle(page));
     await waitFor('the new build ready', 30, async () => /new version .* ready/.test(await message(page)));
-    if ((await runsBuild(page)).marked) throw new Error('build B ran before the reload');
+    const before = await runsBuild(page);
+    if (before.marked || !before.picture.equals(pictureA)) throw new Error('before the reload the page ran a mix of A and B');
     await page.reload();
     await waitFor('build B at the title', 60, async () => (await atTitle(page)) && (await runsBuild(page)).marked);
     const whole = await runsBuild(page);
     const kept = await keptBuilds(page);
     if (kept.length !== 1 || kept[0] === buildA) throw new Error(`after the update the kept builds are ${kept}`);
     if (!whole.picture.equals(b.picture)) throw new Error("build B's page runs other pictures than B's");
+    await playsOffline(page);
     await context.close();
-    return 'a half-deployed build was refused and A played on; the whole of B then ran after one reload, and only B is kept';
+    return `${plain ? 'without DecompressionStream: ' : ''}a half-deployed build was refused and A played on whole; ` +
+      'the whole of B then ran after one reload, only B is kept, and offline B plays';
   } finally {
     server.close();
     fs.rmSync(served, { recursive: true, force: true });
@@ -218,12 +249,31 @@ async function checkIcons(browser, address, assets) {
   return `${icons.length} manifest icons show the ship at ${icons.map((icon) => icon.sizes).join(', ')}`;
 }
 
-async function checkDelivery(browser, dist, assets, log) {
+// The page that players get: the game runs, and nothing in it reads or ends a game for a test.
+async function checkReleasePage(browser, releaseDist) {
+  const server = await serve(releaseDist);
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await waitFor('a picture on the page', 60, () => page.evaluate(() => !!(Module.quarzoCanvas && Module.quarzoCanvas.firstShownAt)));
+    const hooks = await page.evaluate(() => [...Object.keys(Module.asm), ...Object.keys(globalThis)].filter((name) => /quarzo(Probe|Test)/.test(name)));
+    if (hooks.length) throw new Error(`the release page has test hooks: ${hooks.join(', ')}`);
+    return 'the page players get runs and has no test hooks';
+  } finally {
+    await page.close();
+    server.close();
+  }
+}
+
+async function checkDelivery(browser, dist, releaseDist, assets, log) {
   const server = await serve(dist);
   const address = `http://127.0.0.1:${server.address().port}/`;
   try {
+    log(await checkReleasePage(browser, releaseDist));
     log(await checkVisitsAndOffline(browser, dist));
+    log(await checkKeptFromGzipEncodingServer(browser, dist));
     log(await checkUpdate(browser, dist));
+    log(await checkUpdate(browser, dist, { plain: true }));
     log(await checkStorageFull(browser, address));
     log(await checkIcons(browser, address, assets));
   } finally {

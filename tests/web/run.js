@@ -1,9 +1,12 @@
 // Browser tests of quarzo-web in headless Chromium:
-//   node run.js DIST ASSETS XMRENDER [--screenshot FILE]
-// DIST is the page (build/web/dist), ASSETS the folder with gfx/ and music.xm
-// it was built from, XMRENDER the native xmrender. A whole game as a player
+//   node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--only CHECK,...]
+// DIST is the page with the test probe (build/web/dist-test), RELEASE_DIST the
+// page players get (build/web/dist), ASSETS the folder with gfx/ and music.xm
+// they were built from, XMRENDER the native xmrender. A whole game as a player
 // has it, then a reload that shows the new high-score row, then the music as
-// the audio path plays it against xmrender's render. Prints what it measures.
+// the audio path plays it against xmrender's render, and the rest below.
+// --only runs the named checks alone (while working on them). Prints what it
+// measures.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -28,10 +31,15 @@ const MUSIC_SECONDS = 3;
 const LOOKS_PER_SWEEP = 8;  // about half a second from one wall towards the other
 
 const [dist, assets, xmrender] = process.argv.slice(2, 5);
-const screenshotArg = process.argv.indexOf('--screenshot');
-const screenshotFile = screenshotArg > 0 ? process.argv[screenshotArg + 1] : null;
-if (!dist || !assets || !xmrender) {
-  console.error('usage: node run.js DIST ASSETS XMRENDER [--screenshot FILE]');
+const option = (name) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : null;
+};
+const releaseDist = option('--release');
+const screenshotFile = option('--screenshot');
+const only = option('--only');
+if (!dist || !assets || !xmrender || !releaseDist) {
+  console.error('usage: node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--only CHECK,...]');
   process.exit(2);
 }
 
@@ -277,21 +285,35 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
 }
 
 (async () => {
-  log(`frame pacing: ${await checkPacing()}`);
   const server = await serve(dist);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
   const browser = await launch(profile);
+  const helpers = { log, sleep, waitFor, probe, tap };
+  const checks = {
+    pacing: async () => log(`frame pacing: ${await checkPacing()}`),
+    game: () => playWholeGame(browser, address),
+    // Watches and verifies the replay of the game just played: runs after it.
+    replays: () => require('./replays').checkReplays(browser, address, headless, assets, { log, waitFor, probe, sleep }),
+    scores: () => checkTwoTabsShareScores(browser, address, helpers),
+    'scores-without-locks': async () => {
+      const context = await browser.createBrowserContext();
+      await checkTwoTabsShareScores(context, address, helpers, { withoutLocks: true });
+      await context.close();
+    },
+    music: () => checkMusic(browser, address),
+    'without-audio-storage-webgl': () => checkWithoutAudioStorageAndWebgl(browser, address),
+    delivery: () => checkDelivery(browser, dist, releaseDist, assets, log),
+    touch: () => checkTouch(browser, address, helpers),
+    gamepad: () => checkGamepad(browser, address, helpers),
+  };
+  const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;
   try {
-    await playWholeGame(browser, address);
-    await require('./replays').checkReplays(browser, address, path.join(path.dirname(xmrender), '../headless/quarzo-headless'), assets, { log, waitFor, probe, sleep });
-    await checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log });
-    await checkMusic(browser, address);
-    await checkWithoutAudioStorageAndWebgl(browser, address);
-    await checkDelivery(browser, dist, assets, log);
-    await checkTouch(browser, address, { log, sleep, waitFor, probe });
-    await checkGamepad(browser, address, { log, sleep, waitFor, probe });
+    for (const name of chosen) {
+      if (!checks[name]) throw new Error(`no check named ${name}: ${Object.keys(checks).join(', ')}`);
+      await checks[name]();
+    }
   } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);

@@ -2,6 +2,11 @@
 // and saves a name, one right after the other. Neither row may be lost: each
 // tab shows both rows without a reload, and so does a tab after its reload.
 // Only the tab in front runs (a hidden one pauses the game).
+//
+// withoutLocks: a browser without navigator.locks, where the two tabs store
+// at the same moment: each brings in the stored table before the other has
+// stored, so the second store overwrites the first tab's row, which that tab
+// must bring back.
 'use strict';
 
 const STATE_TITLE = 2;
@@ -13,10 +18,27 @@ const TABS = [
 
 const showsBoth = (state) => TABS.every((tab) => (state.names || []).some((name) => name.trimEnd() === tab.name));
 
-async function checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, log }) {
+const withoutLocks = (page) => page.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+
+// The tab's next store into the browser's storage waits until released.
+const holdNextStore = (page) =>
+  page.evaluate(() => {
+    const syncfs = FS.syncfs;
+    window.heldStore = null;
+    FS.syncfs = (populate, done) => {
+      if (populate) return syncfs(populate, done);
+      FS.syncfs = syncfs;
+      window.heldStore = () => new Promise((resolve) => syncfs(populate, (error) => resolve(done(error))));
+    };
+  });
+const storeHeld = (page) => page.evaluate(() => window.heldStore !== null);
+const releaseStore = (page) => page.evaluate(() => window.heldStore());
+
+async function checkTwoTabsShareScores(target, address, { probe, waitFor, tap, log }, options = {}) {
   const pages = [];
   for (const tab of TABS) {
-    const page = await browser.newPage();
+    const page = await target.newPage();
+    if (options.withoutLocks) await withoutLocks(page);
     await page.goto(address);
     await waitFor(`title in the tab of ${tab.name}`, 60, async () => (await probe(page)).state === STATE_TITLE);
     pages.push(page);
@@ -30,9 +52,12 @@ async function checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, 
   }
   for (const page of pages) {
     await page.bringToFront();
+    if (options.withoutLocks) await holdNextStore(page);
     await tap(page, 'Enter');
     await waitFor('end of the name entry', 10, async () => (await probe(page)).entryRow === 0);
+    if (options.withoutLocks) await waitFor('a store on hold', 10, () => storeHeld(page));
   }
+  if (options.withoutLocks) for (const page of pages) await releaseStore(page);
 
   for (const [i, page] of pages.entries()) {
     await page.bringToFront();
@@ -50,7 +75,8 @@ async function checkTwoTabsShareScores(browser, address, { probe, waitFor, tap, 
     return now.state === STATE_TITLE && now.titlePage === PAGE_SCORES && now;
   });
   if (!showsBoth(reloaded)) throw new Error(`after the reload the table holds ${JSON.stringify(reloaded.names)}`);
-  log(`after a reload the high-score page shows ${reloaded.names.slice(0, 3).map((name) => name.trimEnd()).join(', ')}`);
+  const how = options.withoutLocks ? 'without navigator.locks, after two stores at once, ' : '';
+  log(`${how}after a reload the high-score page shows ${reloaded.names.slice(0, 3).map((name) => name.trimEnd()).join(', ')}`);
   for (const page of pages) await page.close();
 }
 

@@ -1,6 +1,8 @@
 // A static file server for the page, on 127.0.0.1 only. Like any plain static
 // server it compresses nothing, and it lets the browser keep what it sent as
-// long as it asks again (an ETag, Cache-Control: no-cache), as most do.
+// long as it asks again (an ETag, Cache-Control: no-cache), as most do. With
+// { gzipEncoding: true } it sends a .gz file as many hosts do: as the file
+// inside, with Content-Encoding: gzip, which the browser unpacks itself.
 'use strict';
 const http = require('http');
 const crypto = require('crypto');
@@ -17,8 +19,16 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
+function typeHeaders(file, gzipEncoding) {
+  if (gzipEncoding && file.endsWith('.gz')) {
+    const inner = path.extname(file.slice(0, -'.gz'.length));
+    return { 'Content-Type': TYPES[inner] || 'application/octet-stream', 'Content-Encoding': 'gzip' };
+  }
+  return { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' };
+}
+
 // Resolves with the server once it listens; port 0 takes any free port.
-function serve(root, port = 0) {
+function serve(root, port = 0, { gzipEncoding = false } = {}) {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -38,7 +48,7 @@ function serve(root, port = 0) {
         response.writeHead(304, headers).end();
         return;
       }
-      response.writeHead(200, { ...headers, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, { ...headers, ...typeHeaders(file, gzipEncoding) });
       response.end(data);
     });
   });

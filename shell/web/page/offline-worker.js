@@ -4,11 +4,15 @@
 // A build is kept whole or not at all: each file must match its hash, and
 // storage that fills up leaves nothing half-kept. A newer build waits while a
 // page of the old one is open, and takes over when the only page reloads, so
-// that no page ever runs a mix of two builds.
+// that no page ever runs a mix of two builds. A page that cannot unpack the
+// game's compressed files registers this worker with "?plain": it then keeps
+// the plain files, which such a page loads.
 'use strict';
 
 const CACHE_PREFIX = 'quarzo-';
-const CACHE = CACHE_PREFIX + BUILD.version;
+const PLAIN = new URL(self.location.href).searchParams.has('plain');
+const KEPT = BUILD.files.map((file) => (PLAIN && file.plain ? file.plain : file));
+const CACHE = CACHE_PREFIX + BUILD.version + (PLAIN ? '-plain' : '');
 const PAGE = 'index.html';
 const TAKE_OVER = 'take over';
 const RELOAD = '<!doctype html><meta http-equiv="refresh" content="0">';
@@ -16,19 +20,26 @@ const RELOAD = '<!doctype html><meta http-equiv="refresh" content="0">';
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
 
 // no-cache: the server is asked each time, so an HTTP-cached copy serves only while it is current.
+// A server that sends a .gz with Content-Encoding: gzip has the browser unpack
+// it: those bytes are then the build's plain file, and are kept as they came
+// (the page's loader takes either).
 async function fetchVerified(file) {
   const response = await fetch(file.url, { cache: 'no-cache' });
   if (!response.ok) throw new Error(`${file.url}: ${response.status}`);
   const bytes = await response.arrayBuffer();
-  if (hex(await crypto.subtle.digest('SHA-256', bytes)) !== file.sha256) throw new Error(`${file.url} is of another build`);
-  return new Response(bytes, { headers: response.headers });
+  const hash = hex(await crypto.subtle.digest('SHA-256', bytes));
+  if (hash !== file.sha256 && !(file.plain && hash === file.plain.sha256)) throw new Error(`${file.url} is of another build`);
+  const headers = new Headers(response.headers);
+  headers.delete('Content-Encoding');
+  headers.delete('Content-Length');
+  return new Response(bytes, { headers });
 }
 
 async function keepBuild() {
-  const responses = await Promise.all(BUILD.files.map(fetchVerified));
+  const responses = await Promise.all(KEPT.map(fetchVerified));
   const cache = await caches.open(CACHE);
   try {
-    await Promise.all(BUILD.files.map((file, i) => cache.put(file.url, responses[i])));
+    await Promise.all(KEPT.map((file, i) => cache.put(file.url, responses[i])));
   } catch (error) {
     await caches.delete(CACHE);
     throw error;

@@ -25,7 +25,9 @@
     });
   }
 
-  navigator.serviceWorker.register('offline-worker.js').then((registration) => {
+  // A browser that cannot unpack loads the game's plain files: the worker keeps those instead.
+  const worker = globalThis.DecompressionStream ? 'offline-worker.js' : 'offline-worker.js?plain';
+  navigator.serviceWorker.register(worker).then((registration) => {
     if (registration.waiting && updating()) Module.quarzoMessage(READY);
     follow(registration.installing);
     registration.addEventListener('updatefound', () => follow(registration.installing));

@@ -3,7 +3,8 @@
 // compresses nothing still sends little, and are unpacked here with the
 // browser's DecompressionStream. The three are fetched at once, and the
 // module compiles while the rest unpacks. A browser without
-// DecompressionStream runs the same files unpacked.
+// DecompressionStream runs the same files unpacked (its service worker keeps
+// those for it).
 (() => {
   const GAME = 'quarzo-game';
   const GZIP_MAGIC = [0x1f, 0x8b];
@@ -31,7 +32,7 @@
   }
 
   if (!globalThis.DecompressionStream) {
-    runScript(`${GAME}.js`);
+    runScript(`${GAME}.js`).onerror = () => failed(new Error(`${GAME}.js did not come`));
     return;
   }
   const compiled = unpacked(`${GAME}.wasm`).then((bytes) => WebAssembly.compile(bytes));

@@ -4,14 +4,20 @@
 // in this tab, and whenever another tab says it saved, the page takes the
 // browser's lock for the table, brings the kept table in again, lets the game
 // merge this tab's new rows into it (_quarzoShareScores, which also hands the
-// result to the game), and stores it if it gained a row. Without storage the
-// game plays on without keeping its table.
+// result to the game), and stores it if it gained a row. Without the lock
+// (plain http from another host, older browsers) two tabs may store at once
+// and the later one overwrites the other's row; the tab that lost it learns
+// so when the later one tells, and stores its row again, since a row counts
+// as stored only once a table brought in holds it. Without storage the game
+// plays on without keeping its table.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(() => {
   const PLAYED = '/play/score.dat';
   const KEPT = '/store/score.dat';
-  // The kept table as this tab last had it: the game's table is that plus the rows saved since.
+  // The kept table as this tab last brought it in: the game's table is that
+  // plus the rows this tab saved since.
   const BASE = '/tmp/score.dat.base';
+  const BROUGHT_IN = '/tmp/score.dat.in';
   const LOCK = 'quarzo-score.dat';
   const refused = () => Module.quarzoMessage('The browser refused storage: high scores last until the page closes.');
   const tabs = globalThis.BroadcastChannel ? new BroadcastChannel('quarzo-scores') : null;
@@ -19,11 +25,17 @@ Module.preRun.push(() => {
   let sharing = false;  // the game's files are written by the merge, not by a save
   let queue = Promise.resolve();
 
+  // Missing or unreadable (nothing kept yet, a damaged store): the game reads that as the default table.
   function copy(from, to) {
+    try {
+      FS.unlink(to);
+    } catch (error) {
+      // none yet
+    }
     try {
       FS.writeFile(to, FS.readFile(from));
     } catch (error) {
-      // Nothing kept yet, or a damaged store: the game starts from its default table.
+      // the default table
     }
   }
 
@@ -31,13 +43,8 @@ Module.preRun.push(() => {
     new Promise((resolve, reject) => FS.syncfs(populate, (error) => (error ? reject(error) : resolve())));
 
   async function share() {
-    try {
-      FS.unlink(BASE);
-    } catch (error) {
-      // none yet
-    }
-    copy(KEPT, BASE);
     await sync(true);
+    copy(KEPT, BROUGHT_IN);
     sharing = true;
     let gained;
     try {
@@ -45,6 +52,7 @@ Module.preRun.push(() => {
     } finally {
       sharing = false;
     }
+    copy(BROUGHT_IN, BASE);
     if (!gained) return;
     await sync(false);
     if (tabs) tabs.postMessage('saved');
@@ -72,7 +80,7 @@ Module.preRun.push(() => {
   addRunDependency('quarzo-scores');
   const loaded = (error) => {
     if (error) refused();
-    else (storing = true), copy(KEPT, PLAYED);
+    else (storing = true), copy(KEPT, PLAYED), copy(KEPT, BASE);
     removeRunDependency('quarzo-scores');
   };
   try {
