@@ -219,8 +219,8 @@ void patternLoop(ChannelRow& row, int count) {
     channel.loopCount = channel.loopCount == 0 ? count : channel.loopCount - 1;
     if (channel.loopCount == 0) return;
     // The jump back also sets the row the next pattern starts at: a pattern break earlier in the
-    // row goes there at once, a position jump alone takes the loop's place, and otherwise the
-    // loop stays in the pattern and the row waits for the pattern's end.
+    // row goes there at once, a position jump alone keeps its row 0, and otherwise the loop
+    // stays in the pattern and the row waits for the pattern's end.
     Module& module = row.module;
     if (module.breakInRow) {
         module.nextRow = channel.loopRow;
@@ -302,10 +302,11 @@ void panningSlide(Channel& channel) {
     channel.updateFlags |= UPDATE_PANNING;
 }
 
-// The count runs on across rows and notes, counting a tick before looking whether the roll is
-// due. An instrument number in the roll's cell (not beside a key off) starts it anew, so a
-// channel's first roll without one comes a tick later; tick 0 is left out when the volume column
-// sets a volume, and a note due on tick 0 strikes by itself and leaves the count running.
+// The count runs on across rows and notes: a roll strikes on a tick that finds the interval
+// already counted, then counts that tick. An instrument number in the roll's cell (not beside a
+// key off) starts the count at 1, a tick ahead of a channel's first roll without one; tick 0 is
+// left out when the volume column sets a volume, and a note due on tick 0 strikes by itself and
+// leaves the count running.
 void multiRetrigger(ChannelRow& row, bool rowStart) {
     Channel& channel = row.channel;
     if (channel.retrigInterval == 0) return;
