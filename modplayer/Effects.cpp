@@ -213,7 +213,7 @@ void patternBreak(ChannelRow& row) {
 void patternLoop(ChannelRow& row, int count) {
     Channel& channel = row.channel;
     if (count == 0) {
-        channel.loopRow = row.module.row;
+        channel.loopRow = row.module.rowInPlay;  // not a row a loop in an earlier channel jumps to
         return;
     }
     channel.loopCount = channel.loopCount == 0 ? count : channel.loopCount - 1;

@@ -379,6 +379,23 @@ TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero) {
     EXPECT_EQ(m.orderPosition, 3);
 }
 
+// A loop mark in a row whose earlier channel loops back marks that row, not the row before it.
+TEST(SequencerHardening, ALoopMarkBesideALoopJumpStaysInThePattern) {
+    XmSong song = songWith(2, 1);
+    song.patterns.resize(2);
+    song.patterns[0].rows = 4;
+    song.order = {0, 1};
+    song.cell(0, 0, 0, effect(0xE, 0x60)).cell(0, 2, 0, effect(0xE, 0x61));
+    song.cell(0, 1, 1, effect(0xE, 0x61)).cell(0, 2, 1, effect(0xE, 0x60));
+    Harness h;
+    Module& m = h.cue(song);
+    for (int t = 0; t < 64 && m.orderPosition == 0; ++t) {
+        h.tick();
+        EXPECT_GE(m.rowInPlay, 0);
+    }
+    EXPECT_EQ(m.orderPosition, 1);
+}
+
 TEST(SequencerHardening, TempoZeroStillAdvances) {
     XmSong song = songWith();
     song.bpm = 0;
