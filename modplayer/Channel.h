@@ -38,7 +38,8 @@ struct Channel {
     int autoVibratoPosition = 0;
     int autoVibratoSweep = 0;
     uint8_t keyOff = 0;
-    uint8_t instrument = 0;  // 0-based
+    uint8_t instrument = 0;      // 0-based, the one playing
+    uint8_t nextInstrument = 0;  // the last instrument number in a cell: the next note takes it up
     uint8_t realNote = 0;
     int notePeriod = 0;
     uint8_t lastEffect = 0;
@@ -52,7 +53,7 @@ struct Channel {
     uint8_t extraFinePortaDown = 0, extraFinePortaUp = 0;
     uint8_t volumeSlide = 0, panningSlide = 0;
     uint8_t retrigVolumeAction = 0, retrigInterval = 0;
-    uint8_t retrigCount = 0;  // ticks since the last retrigger, across rows
+    uint8_t retrigCount = 0;  // ticks counted towards the next retrigger, across rows
     int portaTarget = 0;
     uint8_t portaSpeed = 0;
     int8_t vibratoPosition = 0;
@@ -65,6 +66,6 @@ struct Channel {
     int loopRow = 0;
     int loopCount = 0;
     uint8_t waveControl = 0;
-    uint8_t fineVolumeSlide = 0;
+    uint8_t fineVolumeUp = 0, fineVolumeDown = 0;
     uint8_t finePortaUp = 0, finePortaDown = 0;
 };

@@ -60,6 +60,9 @@ int low(uint8_t value) { return value & 0x0F; }
 // 0x10 to 0x50 in the volume column set the volume 0 to 64.
 bool columnSetsVolume(uint8_t volume) { return volume >= 0x10 && volume <= 0x50; }
 
+// 0xFy in the volume column: a tone portamento.
+bool columnGlides(uint8_t volume) { return high(volume) == 0xF; }
+
 void raiseVolume(Channel& channel, int amount) {
     channel.volume = std::min(channel.volume + amount, 64);
     channel.updateFlags |= UPDATE_VOLUME;
@@ -173,14 +176,17 @@ void arpeggio(ChannelRow& row) {
     channel.updateFlags |= UPDATE_FREQUENCY;
 }
 
+// Only a note struck in the same cell starts at the offset; beside a glide the command is void.
 void sampleOffset(ChannelRow& row) {
     Channel& channel = row.channel;
+    if (columnGlides(row.cell.volume)) return;
     if (row.cell.parameter) channel.sampleOffset = row.cell.parameter;
+    if (!(channel.updateFlags & UPDATE_TRIGGER)) return;
     uint32_t offset = uint32_t(channel.sampleOffset) * 256;
     if (offset >= row.sample.loopEnd()) {
         // Past the sample's end the new note has nothing to play: the old one fades, the channel
-        // falls silent. Without a new note the offset does nothing.
-        if (channel.updateFlags & UPDATE_TRIGGER) channel.updateFlags |= UPDATE_STOP;
+        // falls silent.
+        channel.updateFlags |= UPDATE_STOP;
     } else {
         channel.voice->startOffset = offset;
     }
@@ -191,12 +197,15 @@ void positionJump(ChannelRow& row) {
     module.nextRow = 0;
     module.nextOrder = row.cell.parameter >= module.songLength ? 0 : row.cell.parameter;
     module.jumpInRow = true;
+    module.startRow = 0;
 }
 
 void patternBreak(ChannelRow& row) {
     Module& module = row.module;
     int target = high(row.cell.parameter) * 10 + low(row.cell.parameter);
     module.nextRow = target > 63 ? 0 : target;
+    module.breakInRow = true;
+    module.startRow = 0;
     if (!module.jumpInRow) module.nextOrder = module.orderPosition + 1;
     if (module.nextOrder >= module.songLength) module.nextOrder = 0;
 }
@@ -204,11 +213,21 @@ void patternBreak(ChannelRow& row) {
 void patternLoop(ChannelRow& row, int count) {
     Channel& channel = row.channel;
     if (count == 0) {
-        channel.loopRow = row.module.row;
+        channel.loopRow = row.module.rowInPlay;  // not a row a loop in an earlier channel jumps to
         return;
     }
     channel.loopCount = channel.loopCount == 0 ? count : channel.loopCount - 1;
-    if (channel.loopCount != 0) row.module.row = channel.loopRow - 1;
+    if (channel.loopCount == 0) return;
+    // The jump back also sets the row the next pattern starts at: a pattern break earlier in the
+    // row goes there at once, a position jump alone keeps its row 0, and otherwise the loop
+    // stays in the pattern and the row waits for the pattern's end.
+    Module& module = row.module;
+    if (module.breakInRow) {
+        module.nextRow = channel.loopRow;
+    } else if (!module.jumpInRow) {
+        module.row = channel.loopRow - 1;
+        module.startRow = channel.loopRow;
+    }
 }
 
 void extendedAtRowStart(ChannelRow& row) {
@@ -231,16 +250,20 @@ void extendedAtRowStart(ChannelRow& row) {
             channel.panning = y * 16;
             channel.updateFlags |= UPDATE_PANNING;
             break;
+        case RETRIGGER:
+            // E90 restarts the note of a row without one; E9y counts from the row's second tick.
+            if (y == 0 && row.cell.note == 0) channel.updateFlags |= UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_FREQUENCY;
+            break;
         case FINE_VOLUME_UP:
-            if (y) channel.fineVolumeSlide = uint8_t(y);
-            raiseVolume(channel, channel.fineVolumeSlide);
+            if (y) channel.fineVolumeUp = uint8_t(y);
+            raiseVolume(channel, channel.fineVolumeUp);
             break;
         case FINE_VOLUME_DOWN:
-            if (y) channel.fineVolumeSlide = uint8_t(y);
-            lowerVolume(channel, channel.fineVolumeSlide);
+            if (y) channel.fineVolumeDown = uint8_t(y);
+            lowerVolume(channel, channel.fineVolumeDown);
             break;
         case PATTERN_DELAY: row.module.patternDelayTicks = row.module.speed * y; break;
-        default: break;  // E0y, E3y, EFy; E9y, ECy act on later ticks, EDy is the sequencer's
+        default: break;  // E0y, E3y, EFy; ECy acts on later ticks, EDy is the sequencer's
     }
 }
 
@@ -279,14 +302,22 @@ void panningSlide(Channel& channel) {
     channel.updateFlags |= UPDATE_PANNING;
 }
 
-void multiRetrigger(ChannelRow& row) {
+// The count runs on across rows and notes: a roll strikes on a tick that finds the interval
+// already counted, then counts that tick. An instrument number in the roll's cell (not beside a
+// key off) starts the count at 1, a tick ahead of a channel's first roll without one; tick 0 is
+// left out when the volume column sets a volume, and a note due on tick 0 strikes by itself and
+// leaves the count running.
+void multiRetrigger(ChannelRow& row, bool rowStart) {
     Channel& channel = row.channel;
-    // Every tick counts, the first of a row and a note's own included, and the count runs on
-    // across rows: a roll keeps its pace whatever the speed.
     if (channel.retrigInterval == 0) return;
-    channel.retrigCount = uint8_t(channel.retrigCount + 1);
-    if (channel.retrigCount < channel.retrigInterval) return;
-    channel.retrigCount = 0;
+    if (rowStart) {
+        if (row.cell.instrument != 0 && row.cell.note != NOTE_KEY_OFF) channel.retrigCount = 1;
+        if (columnSetsVolume(row.cell.volume) && row.cell.volume != 0x10) return;
+    }
+    bool due = channel.retrigCount >= channel.retrigInterval && !(channel.updateFlags & UPDATE_TRIGGER);
+    if (channel.retrigCount < 0xFF) channel.retrigCount = uint8_t(channel.retrigCount + 1);
+    if (!due) return;
+    channel.retrigCount = 1;
     if (channel.retrigVolumeAction != 0) {
         int volume = std::min(retriggerVolume(channel.retrigVolumeAction, channel.volume), 64);
         channel.volume = std::max(volume, 0);
@@ -309,12 +340,10 @@ void extraFinePortamento(Channel& channel, uint8_t parameter) {
 }  // namespace
 
 bool startsTonePortamento(const Cell& cell) {
-    return cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || high(cell.volume) == 0xF;
+    return cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_VOLUME_SLIDE || columnGlides(cell.volume);
 }
 
-bool releasesKeyByEffect(const Cell& cell) { return cell.effect == KEY_OFF; }
-
-bool setsVolume(const Cell& cell) { return cell.effect == SET_VOLUME || columnSetsVolume(cell.volume); }
+bool releasesKeyByEffect(const Cell& cell) { return cell.effect == KEY_OFF && cell.parameter == 0; }
 
 int noteDelayTick(const Cell& cell) {
     return cell.effect == EXTENDED && high(cell.parameter) == NOTE_DELAY ? low(cell.parameter) : 0;
@@ -376,7 +405,8 @@ void effectAtRowStart(ChannelRow& row) {
             if (parameter) channel.portaDownSpeed = parameter;
             break;
         case TONE_PORTA:
-            if (parameter) channel.portaSpeed = parameter;
+            if (parameter && !(columnGlides(row.cell.volume) && low(row.cell.volume)))
+                channel.portaSpeed = parameter;  // the column's speed wins
             channel.portaTarget = channel.notePeriod;
             channel.updateFlags &= ~(UPDATE_TRIGGER | UPDATE_FREQUENCY);
             break;
@@ -441,7 +471,7 @@ void effectAtRowStart(ChannelRow& row) {
                 channel.retrigVolumeAction = uint8_t(high(parameter));
                 channel.retrigInterval = uint8_t(low(parameter));
             }
-            multiRetrigger(row);
+            multiRetrigger(row, true);
             break;
         case TREMOR:
             if (parameter) {
@@ -450,7 +480,7 @@ void effectAtRowStart(ChannelRow& row) {
             }
             break;
         case EXTRA_FINE_PORTA: extraFinePortamento(channel, parameter); break;
-        default: break;  // arpeggio acts on later ticks; key off is the sequencer's; the rest do nothing
+        default: break;  // arpeggio and Kxx act on later ticks, K00 is the sequencer's; the rest do nothing
     }
 }
 
@@ -491,7 +521,11 @@ void effectOnTick(ChannelRow& row) {
         case EXTENDED: extendedOnTick(row); break;
         case GLOBAL_VOLUME_SLIDE: globalVolumeSlide(row.module); break;
         case PANNING_SLIDE: panningSlide(channel); break;
-        case MULTI_RETRIG: multiRetrigger(row); break;
+        case MULTI_RETRIG: multiRetrigger(row, false); break;
+        case KEY_OFF:
+            if (row.cell.parameter == row.module.tick && row.cell.parameter < row.module.speed)
+                releaseKey(channel, row.instrument);
+            break;
         case TREMOR: tremor(channel); break;
         default: break;
     }

@@ -21,8 +21,7 @@ struct ChannelRow {
 
 // What the sequencer must know of a cell's effect before it takes the note.
 bool startsTonePortamento(const Cell& cell);  // 3xy, 5xy or the volume column's Fy
-bool releasesKeyByEffect(const Cell& cell);   // Kxx
-bool setsVolume(const Cell& cell);            // Cxx or a volume in the volume column
+bool releasesKeyByEffect(const Cell& cell);   // K00; Kxx releases the key on tick xx
 int noteDelayTick(const Cell& cell);          // y of EDy; 0 for none
 
 void volumeColumnAtRowStart(Channel& channel, uint8_t volume);

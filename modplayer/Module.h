@@ -106,10 +106,12 @@ struct Module {
     TickRoutine tickRoutine = nullptr;
     SampleProvider sampleProvider = nullptr;
 
-    int playedChannels = 0;  // the first channels of a row, at most MAX_CHANNELS
-    int rowInPlay = 0;       // the row processed at the start of the current row, read again on its ticks
-    bool jumpInRow = false;  // a position jump came in an earlier channel of this row
-    Sample emptySample;      // what a note without a sample plays: stops at once
+    int playedChannels = 0;   // the first channels of a row, at most MAX_CHANNELS
+    int rowInPlay = 0;        // the row processed at the start of the current row, read again on its ticks
+    bool jumpInRow = false;   // a position jump came in an earlier channel of this row
+    bool breakInRow = false;  // a pattern break came in an earlier channel of this row
+    int startRow = 0;         // the row the next pattern starts at, set by a pattern loop's jump back
+    Sample emptySample;       // what a note without a sample plays: stops at once
     Instrument emptyInstrument;
 
     bool linearFrequencies() const { return flags & 1; }

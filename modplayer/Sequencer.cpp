@@ -152,44 +152,69 @@ void applyToVoice(Channel& channel, const Sample& sample, const Module& module, 
     if (flags & UPDATE_STOP) voice.sample = nullptr;
 }
 
-// A key off cuts a note without a volume envelope, unless the cell sets a volume as well: then
-// the note goes on at that volume and fades out.
-void releaseKey(Channel& channel, const Instrument& instrument, const Cell& cell) {
-    channel.keyOff = 1;
-    bool keepsSounding = cell.instrument != 0 || setsVolume(cell);
-    if (!(instrument.volumeType & 1) && !keepsSounding) channel.volumeEnvelope.value = 0;
+// A note that takes up an instrument named on an earlier row goes on with the envelopes where
+// they stand, read from the new instrument's points.
+void takeUpEnvelopes(Channel& channel, const Instrument& instrument) {
+    if (instrument.volumeType & 1)
+        setEnvelopePosition(channel.volumeEnvelope, volumeShape(instrument), channel.volumeEnvelope.tick);
+    else
+        channel.volumeEnvelope.value = 64;
+    if (instrument.panningType & 1)
+        setEnvelopePosition(channel.panningEnvelope, panningShape(instrument), channel.panningEnvelope.tick);
+    else
+        channel.panningEnvelope.value = 32;
 }
 
-// The cell's note, instrument and volume column: on tick 0, or on the tick a note delay names; a
-// delayed cell without a note strikes the last note again.
+// Without a volume envelope a key off silences the note but does not end it.
+void muteKey(Channel& channel, const Instrument& instrument) {
+    if (instrument.volumeType & 1) return;
+    channel.volume = 0;
+    channel.updateFlags |= UPDATE_VOLUME;
+}
+
+// The cell's note, instrument and volume column: on tick 0, or on the tick a note delay names. A
+// delayed cell strikes the last note when it has none, glides with nothing it holds, and mutes a
+// key off without releasing it.
 InstrumentAndSample startCell(Module& module, Channel& channel, const Cell& cell, bool delayed) {
-    bool tonePortamento = startsTonePortamento(cell);
+    bool tonePortamento = !delayed && startsTonePortamento(cell);
     bool keyOff = cell.note == NOTE_KEY_OFF || releasesKeyByEffect(cell);
-    bool hasNote = cell.note != 0 && !keyOff;  // a key off effect next to a note plays no new note
+    int noteNumber = keyOff ? 0 : cell.note != 0 ? cell.note : delayed ? channel.note + 1 : 0;
+    bool takesUpInstrument = false;
+    InstrumentAndSample playing = lookUp(module, channel);
     if (!tonePortamento) {
-        if (cell.instrument != 0) channel.instrument = uint8_t(cell.instrument - 1);
-        if (hasNote) channel.note = uint8_t(cell.note - 1);
+        // An instrument number alone leaves the playing instrument in place until the next note.
+        if (cell.instrument != 0) channel.nextInstrument = uint8_t(cell.instrument - 1);
+        if (noteNumber != 0) {
+            takesUpInstrument = cell.instrument == 0 && channel.instrument != channel.nextInstrument;
+            channel.instrument = channel.nextInstrument;
+            channel.note = uint8_t(noteNumber - 1);
+        }
     }
     InstrumentAndSample found = lookUp(module, channel);
-    if (hasNote) {
-        channel.realNote = uint8_t(cell.note + found.sample.relativeNote - 1);
+    if (takesUpInstrument) takeUpEnvelopes(channel, found.instrument);
+    if (keyOff) {  // before the cell's instrument and volumes act
+        if (delayed)
+            muteKey(channel, found.instrument);
+        else
+            releaseKey(channel, found.instrument);
+    }
+    if (noteNumber != 0) {
+        channel.realNote = uint8_t(noteNumber + found.sample.relativeNote - 1);
         channel.notePeriod = notePeriod(module, channel.realNote, found.sample.finetune);
         if (!tonePortamento) channel.period = channel.notePeriod;
         channel.updateFlags |= UPDATE_TRIGGER;
-        channel.retrigCount = 0;
-    } else if (delayed && cell.note == 0) {
-        channel.period = channel.notePeriod;
-        channel.updateFlags |= UPDATE_TRIGGER;
     }
     if (cell.instrument != 0) {
-        channel.retrigCount = 0;
+        // Without a note of its own the cell takes the volume and panning of the sample playing.
+        const Sample& volumes = cell.note == 0 ? playing.sample : found.sample;
         if (keyOff)
-            resetVolumes(channel, found.sample);  // the released note keeps its envelopes and fadeout
+            resetVolumes(channel, volumes);  // the released note keeps its envelopes and fadeout
         else
-            restartInstrument(channel, found.sample);
+            restartInstrument(channel, volumes);
+    } else if (delayed && noteNumber != 0) {
+        restartEnvelopes(channel);  // at the volume and panning the channel has
     }
-    if (cell.volume != 0) volumeColumnAtRowStart(channel, cell.volume);
-    if (keyOff) releaseKey(channel, found.instrument, cell);
+    if (cell.volume != 0 && !(delayed && startsTonePortamento(cell))) volumeColumnAtRowStart(channel, cell.volume);
     return found;
 }
 
@@ -215,7 +240,9 @@ void continueChannelRow(Module& module, PlayState& state, Channel& channel, cons
     channel.volumeDelta = 0;
     channel.periodDelta = 0;
     channel.updateFlags = 0;
-    bool delayedStart = noteDelayTick(cell) == module.tick;
+    // Under a pattern delay the delay counts within each repetition of the row.
+    int delay = noteDelayTick(cell);
+    bool delayedStart = delay != 0 && delay == module.tick % std::max(module.speed, 1);
     if (delayedStart) channel.updateFlags = UPDATE_FREQUENCY | UPDATE_VOLUME;
     InstrumentAndSample found = delayedStart ? startCell(module, channel, cell, true) : lookUp(module, channel);
     ChannelRow row{module, state, channel, cell, found.instrument, found.sample};
@@ -231,6 +258,7 @@ void processRow(Module& module, PlayState& state) {
     module.nextOrder = -1;
     module.nextRow = -1;
     module.jumpInRow = false;
+    module.breakInRow = false;
     module.rowInPlay = module.row;
     const Pattern& pattern = patternInPlay(module);
     for (int c = 0; c < module.playedChannels; ++c)
@@ -250,7 +278,8 @@ void advancePosition(Module& module) {
     if (module.nextRow >= patternInPlay(module).rows) {
         module.nextOrder =
             module.orderPosition + 1 >= module.songLength ? module.restartPosition : module.orderPosition + 1;
-        module.nextRow = 0;
+        module.nextRow = module.startRow;
+        module.startRow = 0;
     }
 }
 
@@ -274,8 +303,7 @@ void resetVolumes(Channel& channel, const Sample& sample) {
     channel.updateFlags |= UPDATE_VOLUME | UPDATE_PANNING;
 }
 
-void restartInstrument(Channel& channel, const Sample& sample) {
-    resetVolumes(channel, sample);
+void restartEnvelopes(Channel& channel) {
     for (EnvelopeState* envelope : {&channel.volumeEnvelope, &channel.panningEnvelope}) {
         envelope->pointIndex = 0;
         envelope->tick = 0;
@@ -288,10 +316,20 @@ void restartInstrument(Channel& channel, const Sample& sample) {
     channel.fadeoutVolume = 65536;
     channel.autoVibratoSweep = 0;
     channel.autoVibratoPosition = 0;
+}
+
+void restartInstrument(Channel& channel, const Sample& sample) {
+    resetVolumes(channel, sample);
+    restartEnvelopes(channel);
     if ((channel.waveControl & 0x0F) < 4) channel.vibratoPosition = 0;
     if ((channel.waveControl >> 4) < 4) channel.tremoloPosition = 0;
     channel.tremorCount = 0;
     channel.tremorOpen = false;
+}
+
+void releaseKey(Channel& channel, const Instrument& instrument) {
+    muteKey(channel, instrument);
+    channel.keyOff = 1;
 }
 
 void setTempo(Module& module, const PlayState& state, int bpm) {
@@ -309,6 +347,7 @@ void rewindModule(Module& module, PlayState& state) {
     module.framesLeftInTick = 0;
     module.tick = 0;
     module.patternDelayTicks = 0;
+    module.startRow = 0;
     setTempo(module, state, module.defaultBpm);
     for (int i = 0; i < module.playedChannels; ++i) {
         state.channels[i] = Channel{};

@@ -1,6 +1,7 @@
 #pragma once
 
 struct Channel;
+struct Instrument;
 struct Module;
 struct PlayState;
 struct Sample;
@@ -22,5 +23,12 @@ int notePeriod(const Module& module, int note, int finetune);
 // mute ends.
 void resetVolumes(Channel& channel, const Sample& sample);
 
+// The envelopes, fadeout, key and automatic vibrato of a note struck anew.
+void restartEnvelopes(Channel& channel);
+
 // A new instrument on the channel: the sample's volume and panning, envelopes and fadeout anew.
 void restartInstrument(Channel& channel, const Sample& sample);
+
+// Key off: a note without a volume envelope falls silent, the key is released and the fadeout
+// starts.
+void releaseKey(Channel& channel, const Instrument& instrument);

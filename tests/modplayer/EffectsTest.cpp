@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,7 +155,8 @@ TEST(Effects, MultiRetriggerVolumeActions) {
                    Case{9, 32, 33}, Case{13, 32, 48}, Case{14, 33, 49}, Case{15, 40, 64}}) {
         Harness h;
         XmSong s = song({note(C4, 1, uint8_t(0x10 + c.from), 27, uint8_t(c.action << 4 | 1))});
-        EXPECT_EQ(perTick(h, s, 1, volume).back(), c.to) << c.action;  // interval 1 strikes on the note's tick
+        // Interval 1 strikes on tick 1: beside a volume in the column, tick 0 is not counted.
+        EXPECT_EQ(perTick(h, s, 2, volume), (std::vector<int>{c.from, c.to})) << c.action;
     }
 }
 
@@ -178,7 +180,7 @@ TEST(Effects, RetriggersFollowTheirInterval) {
 }
 
 // The count runs on across rows: an interval as long as the row still strikes, a roll keeps its
-// pace over row starts, and a note or instrument number starts the count anew.
+// pace over row starts, and an instrument number starts the count anew.
 TEST(Effects, MultiRetriggerCountsAcrossRows) {
     EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x06), effect(27, 0x06), effect(27, 0x06)}), 18),
               (std::vector<int>{0, 5, 11, 17}));
@@ -189,6 +191,51 @@ TEST(Effects, MultiRetriggerCountsAcrossRows) {
               (std::vector<int>{0, 7, 15}));  // tick 15 begins a row with no note
     EXPECT_EQ(strikes(song({note(C4, 1, 0, 27, 0x03), note(C4, 0, 0, 27, 0x03), effect(27, 0x03)}), 18),
               (std::vector<int>{0, 2, 5, 6, 8, 11, 14, 17}));
+}
+
+// What starts and skips the count: a note leaves it running, an instrument number starts it
+// anew unless it stands beside a key off, a channel's first roll without one starts a tick
+// behind, and tick 0 is left out beside a volume in the column.
+TEST(Effects, MultiRetriggerCountsAsTheTrackerDoes) {
+    struct Case {
+        const char* name;
+        std::vector<Cell> rows;
+        std::vector<int> strikes;
+        uint16_t speed = 6;
+    };
+    const Case cases[] = {
+        {"first roll without an instrument", {note(C4), effect(27, 0x03), effect(27, 0x03)}, {0, 9, 12, 15}},
+        {"volume beside the instrument",
+         {note(C4, 1, 0x30, 27, 0x03), effect(27, 0x03), effect(27, 0x03)},
+         {0, 3, 6, 9, 12, 15}},
+        {"volume beside a roll", {note(C4), note(0, 0, 0x30, 27, 0x03), effect(27, 0x03)}, {0, 10, 13, 16}},
+        {"instrument on a row without a roll",
+         {note(C4, 1, 0, 27, 0x04), note(C4), effect(27, 0x04)},
+         {0, 3, 6, 13, 17}},
+        {"instrument beside a key off",
+         {note(C4, 1, 0, 27, 0x04), Cell{97, 1, 0, 27, 0x04}, effect(27, 0x04)},
+         {0, 3, 7, 11, 15}},
+        {"note due on tick 0",
+         {note(C4, 1, 0, 27, 0x03), note(C4, 0, 0, 27, 0x03), effect(27, 0x03)},
+         {0, 2, 5, 6, 9, 12},
+         5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strikes(song(c.rows, c.speed), 18), c.strikes) << c.name;
+}
+
+TEST(Effects, E90RestartsTheNoteOfARowWithoutOne) {
+    EXPECT_EQ(strikes(song({note(C4), effect(0xE, 0x90)}), 12), (std::vector<int>{0, 6}));
+    EXPECT_EQ(strikes(song({note(C4), note(C4, 1, 0, 0xE, 0x90)}), 12), (std::vector<int>{0, 6}));
+    EXPECT_EQ(strikes(song({note(C4), effect(0xE, 0x93)}), 12), (std::vector<int>{0, 9}));
+}
+
+TEST(Effects, FineVolumeSlidesKeepTheirOwnMemories) {
+    Harness h;
+    std::vector<int> volumes = perTick(
+        h, song({note(C4, 1, 0x30), effect(0xE, 0xB8), effect(0xE, 0xA0), effect(0xE, 0xB0), effect(0xE, 0xA2)}), 25,
+        volume);
+    EXPECT_EQ((std::vector<int>{volumes[6], volumes[12], volumes[18], volumes[24]}),
+              (std::vector<int>{24, 24, 16, 18}));
 }
 
 TEST(Effects, NoteDelayStartsTheNoteOnItsTick) {
@@ -214,6 +261,87 @@ TEST(Effects, NoteDelayKeepsTheVolumeWithoutAnInstrumentNumber) {
         EXPECT_EQ(h.channel(0).period, 4608 - 2 * 64);
     }
     EXPECT_EQ(strikes(song({note(C4, 1, 0x20), note(C4 + 2, 0, 0, 0xE, 0xD3)}), 12), (std::vector<int>{0, 9}));
+}
+
+// Under a pattern delay the note delay counts within each repetition of the row.
+TEST(Effects, NoteDelayStrikesInEveryRepetitionOfAPatternDelay) {
+    struct Case {
+        uint8_t delay;
+        std::vector<int> strikes;
+    };
+    for (Case c : {Case{0xD3, {3, 9, 15}}, Case{0xD0, {0}}, Case{0xD7, {}}}) {
+        XmSong s = song({note(C4, 1, 0, 0xE, c.delay)}, 6, 2);
+        s.cell(0, 0, 1, effect(0xE, 0xE2));
+        EXPECT_EQ(strikes(s, 24), c.strikes) << int(c.delay);
+    }
+}
+
+// A delayed note restarts the envelopes, fadeout and key, whether or not its cell names an
+// instrument; the volume stays when it does not.
+TEST(Effects, NoteDelayRestartsTheReleasedNote) {
+    XmSong s = song({note(C4, 1, 0x30), note(97, 0), note(C4 + 2, 0, 0, 0xE, 0xD3)});
+    s.instruments[0].volume.points = {{0, 64}, {2, 32}, {40, 0}};
+    s.instruments[0].volume.type = 3;
+    s.instruments[0].volume.sustain = 1;
+    s.instruments[0].fadeout = 0x100;
+    Harness h;
+    h.cue(s);
+    h.ticks(15);
+    EXPECT_EQ(h.channel(0).keyOff, 1);
+    h.tick();
+    EXPECT_EQ(h.channel(0).keyOff, 0);
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 64);
+    EXPECT_EQ(h.channel(0).volume, 32);
+}
+
+// A delayed cell with only an instrument number strikes the last note with that instrument, at
+// the volume of the sample that was playing.
+TEST(Effects, NoteDelayWithAnInstrumentAloneStrikesTheLastNoteWithIt) {
+    XmSong s = song({note(C4, 1, 0x20), note(0, 2, 0, 0xE, 0xD3)});
+    s.instruments[0].samples[0].volume = 48;
+    s.instruments.push_back(simpleInstrument(toneSample(1024, 1, 0, 1024)));
+    s.instruments[1].samples[0].volume = 32;
+    s.instruments[1].samples[0].relativeNote = 12;
+    Harness h;
+    Module& m = h.cue(s);
+    h.ticks(10);
+    EXPECT_EQ(h.channel(0).voice->sample, m.instruments[1].samples[0]);
+    EXPECT_EQ(h.channel(0).period, 4608 - 768);
+    EXPECT_EQ(h.channel(0).volume, 48);
+    EXPECT_EQ(strikes(s, 12), (std::vector<int>{0, 9}));
+}
+
+// A delayed note beside a glide in the volume column is struck as it stands; the column glides
+// on the other ticks towards the target and at the speed set before.
+TEST(Effects, NoteDelayBesideAGlideStrikesTheNote) {
+    XmSong s = song({note(C4), note(C4 + 7, 0, 0, 0x3, 0x05), note(C4 + 12, 0, 0xF0, 0xE, 0xD2)});
+    Harness h;
+    std::vector<int> periods = perTick(h, s, 16, period);
+    EXPECT_EQ(periods[13], 4608 - 6 * 20);
+    EXPECT_EQ(periods[14], 4608 - 12 * 64);
+    EXPECT_EQ(periods[15], 4608 - 12 * 64 + 20);
+    EXPECT_EQ(h.channel(0).portaTarget, 4608 - 7 * 64);
+    EXPECT_EQ(strikes(s, 16), (std::vector<int>{0, 14}));
+}
+
+// Without an envelope a delayed key off sets the volume to 0 and releases nothing; with one it
+// does nothing at all.
+TEST(Effects, NoteDelayOnAKeyOffSilencesWithoutReleasing) {
+    for (bool envelope : {false, true}) {
+        XmSong s = song({note(C4), Cell{97, 0, 0, 0xE, 0xD3}, note(0, 0, 0x40)});
+        s.instruments[0].fadeout = 0x100;
+        if (envelope) {
+            s.instruments[0].volume.points = {{0, 64}, {40, 64}};
+            s.instruments[0].volume.type = 1;
+        }
+        Harness h;
+        std::vector<int> volumes = perTick(h, s, 13, volume);
+        EXPECT_EQ(volumes[9], envelope ? 64 : 0) << envelope;
+        EXPECT_EQ(volumes[12], 48) << envelope;
+        EXPECT_EQ(h.channel(0).keyOff, 0) << envelope;
+        EXPECT_EQ(h.channel(0).fadeoutVolume, 65536) << envelope;
+    }
 }
 
 TEST(Effects, NoteDelayOnAKeyOffReleasesTheNoteOnItsTick) {
@@ -280,6 +408,28 @@ TEST(Effects, SampleOffsetPastTheEndStopsTheNote) {
     EXPECT_EQ(alone.channel(0).voice->positionInt, position);
 }
 
+// An offset acts only on a note struck in its own cell, and beside a glide not even its value is
+// kept.
+TEST(Effects, SampleOffsetActsOnlyOnItsOwnNote) {
+    Harness glide;
+    glide.cue(song({note(C4, 1, 0, 0x9, 0x02), Cell{0, 0, 0xF1, 0x9, 0x10}, note(C4, 1, 0, 0x9, 0x00)}));
+    glide.ticks(13);
+    EXPECT_NE(glide.channel(0).voice->sample, nullptr);
+    EXPECT_EQ(glide.channel(0).voice->positionInt, 512u);
+
+    Harness waiting;
+    waiting.cue(song({note(C4), effect(0x9, 0x02), note(C4)}));
+    waiting.ticks(13);
+    EXPECT_EQ(waiting.channel(0).voice->positionInt, 0u);
+}
+
+// With both 3xx and a column Fy the column's speed wins and both glide on every tick.
+TEST(Effects, ColumnGlideAndTonePortamentoTogether) {
+    Harness h;
+    std::vector<int> periods = perTick(h, song({note(C4), note(C4 + 12, 0, 0xF1, 0x3, 0x01)}), 9, period);
+    EXPECT_EQ((std::vector<int>{periods[6], periods[7], periods[8]}), (std::vector<int>{4608, 4480, 4352}));
+}
+
 // Fy with a note glides from the sounding pitch, at a speed kept with 3xx's.
 TEST(Effects, VolumeColumnTonePortamentoGlides) {
     Harness h;
@@ -325,6 +475,37 @@ TEST(Effects, PatternLoopPlaysTheMarkedRowsFourTimes) {
         rows.push_back(m.rowInPlay);
     }
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 3}));
+}
+
+// A loop's jump back also marks the row the next pattern starts at: when the pattern runs off its
+// end, and at once after a pattern break earlier in the row; a position jump earlier in the row
+// keeps its row 0, and a break after the loop keeps its own row.
+TEST(Effects, PatternLoopSetsTheNextPatternsFirstRow) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, Cell>> cells;  // row, channel, cell
+        int firstRow;
+    };
+    const Case cases[] = {
+        {"loop alone", {{1, 0, effect(0xE, 0x60)}, {3, 0, effect(0xE, 0x61)}}, 1},
+        {"break, then the loop", {{1, 1, effect(0xE, 0x60)}, {4, 0, effect(0xD, 0x05)}, {4, 1, effect(0xE, 0x61)}}, 1},
+        {"jump, then the loop", {{1, 1, effect(0xE, 0x60)}, {4, 0, effect(0xB, 0x01)}, {4, 1, effect(0xE, 0x61)}}, 0},
+        {"the loop, then a break",
+         {{1, 0, effect(0xE, 0x60)}, {4, 0, effect(0xE, 0x61)}, {4, 1, effect(0xD, 0x05)}},
+         5},
+    };
+    for (const Case& c : cases) {
+        XmSong s = song({}, 1, 2);
+        s.patterns.resize(2);
+        s.patterns[0].rows = 8;
+        s.order = {0, 1};
+        for (const auto& [r, channel, cell] : c.cells) s.cell(0, r, channel, cell);
+        Harness h;
+        Module& m = h.cue(s);
+        for (int t = 0; t < 64 && m.orderPosition == 0; ++t) h.tick();
+        EXPECT_EQ(m.orderPosition, 1) << c.name;
+        EXPECT_EQ(m.rowInPlay, c.firstRow) << c.name;
+    }
 }
 
 TEST(Effects, SpeedTempoAndPatternDelay) {

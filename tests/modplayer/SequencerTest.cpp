@@ -176,8 +176,9 @@ TEST(Sequencer, KeyOffReleasesTheSustainPointAndStartsTheFadeout) {
     EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 600);
 }
 
-// A key off that comes with an instrument number, a volume column volume or Cxx does not cut a
-// note without an envelope: the note goes on at the volume the cell sets and fades out.
+// A key off on a note without an envelope sets the volume to 0 before the cell's instrument
+// number, volume column volume or Cxx act: the note goes on at the volume the cell sets and fades
+// out.
 TEST(Sequencer, KeyOffWithAVolumeFadesInsteadOfCutting) {
     struct Case {
         const char* name;
@@ -189,7 +190,7 @@ TEST(Sequencer, KeyOffWithAVolumeFadesInsteadOfCutting) {
         {"instrument", note(97, 1), 64, true},
         {"volume column", note(97, 0, 0x30), 32, true},
         {"Cxx", Cell{97, 0, 0, 0xC, 0x20}, 32, true},
-        {"alone", note(97, 0), 16, false},
+        {"alone", note(97, 0), 0, false},
     };
     for (const Case& c : cases) {
         XmSong song = songWith(1, 1);
@@ -203,6 +204,71 @@ TEST(Sequencer, KeyOffWithAVolumeFadesInsteadOfCutting) {
         EXPECT_EQ(h.channel(0).volume, c.volume) << c.name;
         EXPECT_EQ(h.voice(0).volume > 0, c.sounds) << c.name;
     }
+}
+
+// Without an envelope a key off sets the volume to 0 but lets the note run: its fadeout goes on,
+// and a later volume slide is heard again, scaled by the fadeout.
+TEST(Sequencer, KeyOffWithoutEnvelopeLetsTheNoteRunOn) {
+    XmSong song = songWith();
+    song.instruments[0].fadeout = 0x100;
+    song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(97, 0)).cell(0, 2, 0, effect(0xA, 0x80));
+    Harness h;
+    h.cue(song);
+    h.ticks(7);
+    EXPECT_EQ(h.channel(0).volume, 0);
+    EXPECT_EQ(h.voice(0).volume, 0);
+    h.ticks(7);
+    EXPECT_EQ(h.channel(0).volume, 8);
+    EXPECT_EQ(h.channel(0).fadeoutVolume, 65536 - 8 * 0x200);
+    EXPECT_EQ(h.voice(0).volume, int(8.0 * (65536 - 8 * 0x200) * 255 / (1 << 23)));
+}
+
+// Kxx releases the key on tick xx of its row: the note beside it plays first, and an xx past the
+// row never releases.
+TEST(Sequencer, AKeyOffEffectReleasesOnItsTick) {
+    struct Case {
+        uint8_t tick;
+        std::vector<int> released;  // keyOff after ticks 6 to 11
+    };
+    for (const Case& c : {Case{3, {0, 0, 0, 1, 1, 1}}, Case{7, {0, 0, 0, 0, 0, 0}}}) {
+        XmSong song = songWith();
+        song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4 + 2, 1, 0, 20, c.tick));
+        Harness h;
+        h.cue(song);
+        h.ticks(6);
+        Voice* first = h.channel(0).voice;
+        std::vector<int> released;
+        for (int t = 6; t < 12; ++t) {
+            h.tick();
+            released.push_back(h.channel(0).keyOff);
+        }
+        EXPECT_EQ(released, c.released) << int(c.tick);
+        EXPECT_NE(h.channel(0).voice, first) << int(c.tick);  // the note beside it was struck
+        EXPECT_EQ(h.channel(0).period, 4608 - 2 * 64) << int(c.tick);
+        EXPECT_EQ(h.voice(32).volume == 0, c.tick == 3) << int(c.tick);
+    }
+}
+
+// An instrument number without a note resets the volume from the sample playing and restarts that
+// instrument's envelope; the next note plays the new instrument.
+TEST(Sequencer, AnInstrumentAloneWaitsForTheNextNote) {
+    XmSong song = songWith();
+    song.instruments[0].samples[0].volume = 48;
+    song.instruments[0].volume.points = {{0, 64}, {8, 0}};
+    song.instruments[0].volume.type = 1;
+    song.instruments.push_back(simpleInstrument(toneSample()));
+    song.instruments[1].samples[0].volume = 32;
+    song.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(0, 2)).cell(0, 2, 0, note(C4 + 2, 0));
+    Harness h;
+    Module& m = h.cue(song);
+    h.ticks(7);
+    EXPECT_EQ(h.channel(0).volume, 48);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 64);
+    EXPECT_EQ(h.channel(0).voice->sample, m.instruments[0].samples[0]);
+    h.ticks(6);
+    EXPECT_EQ(h.channel(0).voice->sample, m.instruments[1].samples[0]);
+    EXPECT_EQ(h.channel(0).volume, 48);
+    EXPECT_EQ(h.channel(0).volumeEnvelope.value, 64);  // the new instrument has no envelope
 }
 
 // With an envelope, a key off next to an instrument number neither restarts the envelope nor the
@@ -311,6 +377,23 @@ TEST(SequencerHardening, RowsPastThePatternEndPlayRowZero) {
     EXPECT_EQ(m.row, 0);
     h.tick();
     EXPECT_EQ(m.orderPosition, 3);
+}
+
+// A loop mark in a row whose earlier channel loops back marks that row, not the row before it.
+TEST(SequencerHardening, ALoopMarkBesideALoopJumpStaysInThePattern) {
+    XmSong song = songWith(2, 1);
+    song.patterns.resize(2);
+    song.patterns[0].rows = 4;
+    song.order = {0, 1};
+    song.cell(0, 0, 0, effect(0xE, 0x60)).cell(0, 2, 0, effect(0xE, 0x61));
+    song.cell(0, 1, 1, effect(0xE, 0x61)).cell(0, 2, 1, effect(0xE, 0x60));
+    Harness h;
+    Module& m = h.cue(song);
+    for (int t = 0; t < 64 && m.orderPosition == 0; ++t) {
+        h.tick();
+        EXPECT_GE(m.rowInPlay, 0);
+    }
+    EXPECT_EQ(m.orderPosition, 1);
 }
 
 TEST(SequencerHardening, TempoZeroStillAdvances) {

@@ -39,10 +39,11 @@ Score compose() {
         {"tomFill", "k:4 s:2 s:2 $tom C5,840:2 A4,860:2 F4,8A0:2 D4,8C0:2"},      // toms sweep left to right
         {"half", "k:8 s:8"},
         // Two hits a row, each retrigger 4 louder than the row's note: a steady crescendo. The
-        // retrigger counts the note's own tick, so an interval of 4 strikes on tick 3 of 6.
+        // instrument number starts the retrigger's count anew and a volume beside it leaves tick
+        // 0 uncounted, so an interval of 3 strikes on tick 3 of 6.
         {"swell",
-         "@1 s,v4;RB4 s,v8;RB4 s,v12;RB4 s,v16;RB4 s,v20;RB4 s,v24;RB4 s,v28;RB4 s,v32;RB4 "
-         "s,v36;RB4 s,v40;RB4 s,v44;RB4 s,v48;RB4 s,v52;RB4 s,v56;RB4 s,v60;RB4 s,v60;RB4"},
+         "@1 s,v4;RB3 s,v8;RB3 s,v12;RB3 s,v16;RB3 s,v20;RB3 s,v24;RB3 s,v28;RB3 s,v32;RB3 "
+         "s,v36;RB3 s,v40;RB3 s,v44;RB3 s,v48;RB3 s,v52;RB3 s,v56;RB3 s,v60;RB3 s,v60;RB3"},
 
         // Hats, one bar each.
         {"hat8", "(h,v36:2 o,v24:2)x4"},
