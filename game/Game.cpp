@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
-#include <cmath>
+#include "game/Cosines.h"
+
 #include <new>
 
 namespace {
@@ -72,7 +73,7 @@ void Game::buildTables() {
     for (int c = 0; c < GRID_COLUMNS; ++c) columnX[c] = c * 32;
     for (int r = 0; r < GRID_ROWS; ++r) rowY[r] = r * 16;
     // 3.14, not pi: the table does not quite close its period.
-    for (int i = 0; i < 256; ++i) cosTable[i] = std::cos(i * 3.14 / 128) * 3.2 * 30;
+    for (int i = 0; i < 256; ++i) cosTable[i] = COSINES[i] * 3.2 * 30;
     // Two bars each of raster, red, yellow and green, the last added first in the list.
     for (int i = 0; i < 8; ++i) {
         if (!rasterBars->add(effectImages->surfaceOf(4 + i / 2))) break;

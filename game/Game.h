@@ -85,8 +85,11 @@ public:
     void drawScorePage(int mode);
     // The program ends: a new high score is saved with its name as typed so far.
     void saveUnfinishedEntry();
+    // The typed name is final: the row is saved and the game has ended.
+    void confirmEntry();
 
-    // New game and level start.
+    // New game and level start. startGame is what Space on the title does.
+    void startGame();
     void newGame();
     void startLevel();
     void respawn();

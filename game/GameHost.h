@@ -23,6 +23,12 @@ public:
     // The program is shutting down: waiting loops must end.
     virtual bool quitRequested() = 0;
 
+    // A game starts (Space on the title) and ends (its row confirmed with
+    // this name, or the game over without a row, name empty): a replay
+    // records what the game reads in between.
+    virtual void gameStarts() {}
+    virtual void gameEnds(const char* /*name*/) {}
+
     // Sharing score.dat with other copies of the game, where they may run at
     // once. An exclusive lock on the file at path (made if missing) that other
     // copies respect and the system drops if this one dies, had within the

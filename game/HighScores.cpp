@@ -30,6 +30,8 @@ void Game::insertHighScore() {
         entryRow = row + 1;
         entryCursor = 0;
         for (int i = 0; i < HIGH_SCORE_ROWS; ++i) highScores[i].homeX = highScores[i].curX = i % 2 == 0 ? 640 : -300;
+    } else {
+        host.gameEnds("");
     }
     pageTime = 2.0;
     titlePage = PAGE_SCORES;
@@ -42,6 +44,14 @@ void Game::insertHighScore() {
 void Game::saveUnfinishedEntry() {
     if (state == STATE_HISCORE) insertHighScore();
     if (entryRow <= 0) return;
+    confirmEntry();
+}
+
+// The name is as typed before the save, which may merge other copies' rows in.
+void Game::confirmEntry() {
+    char name[sizeof highScores[0].name];
+    std::memcpy(name, highScores[entryRow - 1].name, sizeof name);
     saveScores();
     entryRow = 0;
+    host.gameEnds(name);
 }

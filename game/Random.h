@@ -6,13 +6,14 @@
 // same on every compiler and a seeded run replays exactly.
 class Random {
 public:
-    void seed(uint32_t value) { state = value; }
+    void seed(uint32_t value) { current = value; }
     // 0 to 32767, as rand().
     int next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7FFF);
+        current = current * 214013u + 2531011u;
+        return static_cast<int>((current >> 16) & 0x7FFF);
     }
+    uint32_t state() const { return current; }
 
 private:
-    uint32_t state = 1;
+    uint32_t current = 1;
 };

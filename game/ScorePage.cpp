@@ -63,8 +63,7 @@ void takeNameKey(Game& game) {
     if (game.entryRow <= 0 || game.highScores[game.entryRow - 1].curX != ROW_ON_PANEL_X || !game.keyPressed) return;
     const char key = game.lastKey;
     if (key == KEY_ENTER) {
-        game.saveScores();
-        game.entryRow = 0;
+        game.confirmEntry();
         game.fadeLevel = 255;
         game.pageTime = 1.0;
     } else {

@@ -84,11 +84,14 @@ void Game::titleStep() {
     surfaces->present();
 
     // Space types into a name rather than starting a game; the gdi window must have the focus.
-    if (host.keyHeld(KEY_SPACE) && entryRow == 0 && (isDdraw() || hasFocus)) {
-        clearPlayfield();
-        titleDrawn = 0;
-        newGame();
-    }
+    if (host.keyHeld(KEY_SPACE) && entryRow == 0 && (isDdraw() || hasFocus)) startGame();
+}
+
+void Game::startGame() {
+    host.gameStarts();
+    clearPlayfield();
+    titleDrawn = 0;
+    newGame();
 }
 
 void Game::drawVersion() {

@@ -192,7 +192,7 @@ void SoftSurfaceTable::blitKeyedDdraw(Record& record, int x, int y, int width, i
     const Picture& src = record.picture;
     const bool accepted = right > left && right <= src.width && height >= 1 && height <= src.height && y >= 0 &&
                           y + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
-    if (!accepted) return;
+    if (!accepted || !screenDrawn) return;
     for (int j = 0; j < height; ++j)
         for (int i = left; i < right; ++i) {
             const uint32_t p = src.at(i, j);

@@ -40,6 +40,11 @@ public:
     void setPosition(SurfaceHandle handle, int x, int y) override;
     int collide(SurfaceHandle first, SurfaceHandle second) override;
 
+    // Off: drawing on the screen only records where each picture went, for
+    // playing a game back when nobody watches. The rules read no screen pixel,
+    // only the pictures' own and their positions.
+    void setScreenDrawn(bool drawn) { screenDrawn = drawn; }
+
     void present() override;
     void presentAt(int x, int y) override;
     void setGamma(int redPercent, int greenPercent, int bluePercent) override;
@@ -102,6 +107,7 @@ private:
     Build build;
     SurfaceSlots<Record> slots;
     bool isOpen = false;
+    bool screenDrawn = true;
     Picture backBuffer;
     Picture front;  // the window's client area (gdi) or the primary surface (ddraw)
     uint32_t colorKey;

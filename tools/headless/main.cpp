@@ -4,13 +4,18 @@
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "core/FakeClock.h"
+#include "replay/PackedFile.h"
+#include "replay/PicturesHash.h"
+#include "replay/Recorder.h"
 #include "shell/scripted/ScriptedHost.h"
+#include "tools/headless/Options.h"
+#include "tools/headless/ReplayRun.h"
+#include "tools/headless/Trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -21,59 +26,6 @@ namespace {
 // Texts the programs' shells show when the start fails.
 constexpr char GDI_START_FAILED[] = "there is a problem. cant init the game.";
 constexpr char DDRAW_START_FAILED[] = "Cant Init the Game. Exitcode: %i";
-
-struct Options {
-    Build build = Build::gdi;
-    std::string dir = ".";
-    long long frames = 1;
-    double dt = 1.0 / 60;
-    std::string inputFile;
-    std::map<long long, std::string> shots;  // frame -> file
-    bool trace = false;
-};
-
-void usage() {
-    std::fprintf(stderr,
-                 "usage: quarzo-headless [--build gdi|ddraw] [--dir PATH] [--frames N] [--dt SECONDS]\n"
-                 "                       [--input FILE] [--shot FRAME=FILE.bmp]... [--trace]\n");
-}
-
-bool parseNumber(const char* text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0';
-}
-
-bool parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--trace") {
-            options.trace = true;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        const std::string value = argv[++i];
-        double number = 0;
-        if (option == "--build" && (value == "gdi" || value == "ddraw")) {
-            options.build = value == "gdi" ? Build::gdi : Build::ddraw;
-        } else if (option == "--dir") {
-            options.dir = value;
-        } else if (option == "--frames" && parseNumber(value.c_str(), number) && number >= 0) {
-            options.frames = static_cast<long long>(number);
-        } else if (option == "--dt" && parseNumber(value.c_str(), number) && number > 0 && number <= 10) {
-            options.dt = number;
-        } else if (option == "--input") {
-            options.inputFile = value;
-        } else if (option == "--shot" && value.find('=') != std::string::npos) {
-            const size_t eq = value.find('=');
-            if (!parseNumber(value.substr(0, eq).c_str(), number) || number < 0) return false;
-            options.shots[static_cast<long long>(number)] = fs::absolute(value.substr(eq + 1)).string();
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool readScript(const std::string& path, std::vector<ScriptEvent>& events) {
     std::ifstream file(path);
@@ -91,15 +43,6 @@ bool readScript(const std::string& path, std::vector<ScriptEvent>& events) {
     return true;
 }
 
-void printTrace(long long frame, const Game& game) {
-    std::printf(
-        "{\"frame\":%lld,\"state\":%d,\"level\":%d,\"score\":%d,\"lives\":%d,\"energy\":%.2f,"
-        "\"time\":\"%d:%02d\",\"titlePage\":%d,\"shotCount\":%d,\"fallingBlocks\":%d,\"entryRow\":%d}\n",
-        frame, game.state.load(), game.level, game.score, game.lives.load(), game.energy, game.timeMinutes.load(),
-        game.timeSeconds.load(), game.titlePage, game.shotCount, game.fallingBlocks ? game.fallingBlocks->count : 0,
-        game.entryRow);
-}
-
 // The start failed: the texts of both message boxes, and the program's result.
 int reportFailedStart(const Options& options, const ScriptedHost& host, int result) {
     for (const std::string& text : host.errors()) std::fprintf(stderr, "%s\n", text.c_str());
@@ -110,6 +53,23 @@ int reportFailedStart(const Options& options, const ScriptedHost& host, int resu
     }
     std::fprintf(stderr, "%s\n", GDI_START_FAILED);
     return 1;  // gdi's start result is 0 on failure; an exit code of 0 would read as success
+}
+
+// --record: the first game the script plays, or as much of it as the run reached.
+bool writeRecording(const std::string& path, ReplayRecorder& recorder) {
+    const Replay replay = recorder.take();
+    if (replay.header.frames == 0) {
+        std::fprintf(stderr, "quarzo-headless: no game started, so %s was not written\n", path.c_str());
+        return false;
+    }
+    const std::vector<uint8_t> bytes = writeReplay(replay);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
+        !file.flush()) {
+        std::fprintf(stderr, "quarzo-headless: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -129,11 +89,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!options.replayFile.empty()) return runReplay(options);
+
     FakeClock clock;
     ScriptedHost host(clock, options.dt);
     host.setScript(std::move(script));
     const Build build = options.build;
-    Game game(build, host, clock, [build] { return new SoftSurfaceTable(build); });
+    ReplayRecorder recorder(host, clock);
+    bool recording = !options.recordFile.empty();
+    Game game(build, recording ? recorder.host() : host, recording ? recorder.clock() : static_cast<Clock&>(clock),
+              [build] { return new SoftSurfaceTable(build); });
+    recorder.attach(game);
+    if (recording) recorder.describe(hashPictures("."), QUARZO_VERSION);
+    if (!options.ticket.empty()) recorder.runUnderTicket(options.ticket, static_cast<int32_t>(options.seed));
 
     const int result = game.initialise();
     const int success = build == Build::ddraw ? 0 : 1;
@@ -158,15 +126,22 @@ int main(int argc, char** argv) {
     };
     for (long long frame = host.currentFrame(); frame < options.frames; frame = host.currentFrame()) {
         host.deliverKeys(game);
+        recorder.beginFrame();
         const double before = clock.seconds();
         game.frameStep();
         // States that read no clock still take a frame's time.
         if (clock.seconds() == before) clock.advance(options.dt);
+        recorder.endFrame();
         host.deliverTimerTicks(game);
         if (options.trace) printTrace(frame, game);
         takeDueShots();
+        if (recording && recorder.gameEnded()) {
+            if (!writeRecording(options.recordFile, recorder)) return 1;
+            recording = false;
+        }
     }
     // Ending during a name entry keeps the new row, as in the Windows programs.
     game.saveUnfinishedEntry();
+    if (recording && !writeRecording(options.recordFile, recorder)) return 1;
     return 0;
 }

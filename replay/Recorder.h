@@ -1,0 +1,68 @@
+#pragma once
+
+// Records a game's replay: a host and a clock that wrap the real ones and
+// pass every answer through, writing it on the tape while a game runs, from
+// its start on the title until its end. The shell gives the game this host
+// and clock, and tells the recorder where each frame step begins and ends.
+
+#include "core/Clock.h"
+#include "game/GameHost.h"
+#include "replay/ReplayFile.h"
+#include "replay/Tape.h"
+
+#include <memory>
+
+class Game;
+
+class ReplayRecorder {
+public:
+    ReplayRecorder(GameHost& realHost, Clock& realClock);
+    ~ReplayRecorder();
+
+    GameHost& host();
+    Clock& clock();
+    // The game whose state the checkpoints hash and whose score ends the header.
+    void attach(const Game& game);
+    // The pictures' hash and the program's version for the header.
+    void describe(uint64_t picturesHash, const std::string& programVersion);
+
+    // The next game runs under a world-table ticket: its calendar starts at
+    // the ticket's seed (so the board chose every level's random numbers),
+    // and the ticket goes into the header.
+    void runUnderTicket(const std::string& ticket, int32_t seed);
+
+    // Around each frame step of the shell's loop.
+    void beginFrame();
+    void endFrame();
+
+    bool recording() const { return active; }
+    // A game ended since the last take: its replay is ready.
+    bool gameEnded() const { return ended; }
+    // The replay recorded so far (finished once the game ended), and a fresh
+    // start for the next game.
+    Replay take();
+
+private:
+    class RecordingHost;
+    class RecordingClock;
+    friend class RecordingHost;
+    friend class RecordingClock;
+
+    void start();
+    int32_t calendar(int32_t real) const;
+    void finish(const char* name);
+    void noteTyped();
+
+    std::unique_ptr<RecordingHost> wrappedHost;
+    std::unique_ptr<RecordingClock> wrappedClock;
+    const Game* game = nullptr;
+    TapeWriter tape;
+    ReplayHeader header;
+    bool active = false;
+    bool ended = false;
+    bool typedPending = false;  // the game has not yet taken the last character noted
+    int64_t lastCounter = 0;    // the last clock reading passed through, recorded or not
+    std::string nextTicket;
+    int32_t ticketSeed = 0;
+    int32_t calendarAtStart = 0;  // the real calendar when a game under a ticket started
+};
