@@ -44,7 +44,6 @@ std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFact
     if (reports.empty()) return NO_REPORTS;
     std::vector<Anchor> anchors;
     if (!anchorsFor(reports, tape, anchors)) return MISMATCH;
-    if (!spacedClosely(anchors, tape, rules.spacing)) return SPARSE;
 
     size_t start = 0;
     double hidden = 0;
@@ -61,6 +60,7 @@ std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFact
         ++gaps;
         start = i;
     }
+    if (!spacedClosely(anchors, tape, rules.spacing)) return SPARSE;
     if (hidden > rules.hiddenAllowance || gaps > rules.maxGaps) return HIDDEN;
     return "";
 }
