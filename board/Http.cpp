@@ -92,7 +92,13 @@ bool serveHttp(Board& board, const HttpSettings& settings) {
         else if (request.path.rfind("/api/", 0) == 0)
             reply(response, Board::refusal(response.status, response.status == 404 ? "no such resource" : "refused"));
     });
-    if (!settings.pageDir.empty() && !server.set_mount_point("/", settings.pageDir)) {
+    // The page's own kinds of file, as a static server would give them; the
+    // browser asks again before using what it kept.
+    server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+    server.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
+    server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+    server.set_file_extension_and_mimetype_mapping("qzrp", "application/octet-stream");
+    if (!settings.pageDir.empty() && !server.set_mount_point("/", settings.pageDir, {{"Cache-Control", "no-cache"}})) {
         std::fprintf(stderr, "quarzo-board: the page folder %s cannot be served\n", settings.pageDir.c_str());
         return false;
     }

@@ -13,11 +13,14 @@ public:
     explicit GameClock(const ReplayHeader& header) : frequency(header.counterFrequency), last(header.startCounter) {}
 
     void read(const TapeRecord& record) {
+        // The difference wraps as the tape's numbers do: a crafted tape may hold any two readings.
+        const int64_t difference =
+            static_cast<int64_t>(static_cast<uint64_t>(record.value) - static_cast<uint64_t>(last));
         if (frequency > 0 && record.tag == TapeTag::counter) {
-            elapsed += static_cast<double>(record.value - last) / static_cast<double>(frequency);
+            elapsed += static_cast<double>(difference) / static_cast<double>(frequency);
             last = record.value;
         } else if (frequency <= 0 && record.tag == TapeTag::milliseconds) {
-            elapsed += static_cast<uint32_t>(record.value - last) / 1000.0;
+            elapsed += static_cast<uint32_t>(difference) / 1000.0;
             last = record.value;
         }
     }
