@@ -62,7 +62,11 @@ pg_conn* PostgresDatabase::take() {
             return connection;
         }
     }
-    pg_conn* connection = PQconnectdb(url.c_str());
+    // A database host that does not answer must not hold a request for long:
+    // 5 s unless the URL says otherwise (its own values come after, and win).
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"5", url.c_str(), nullptr};
+    pg_conn* connection = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(connection);
         PQfinish(connection);

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Benchmarks of quarzo-board on SQLite (figures, not a test).
+
+1. Submissions verified per second: whole recorded games of 2 and of 10
+   minutes (7,200 and 36,000 frame steps at 60 a second) sent again and again
+   by several clients; each is read, checked and played back in full by a
+   worker process before its claimed score (altered, so that no row is made
+   and the same game can be sent again) is found wrong.
+2. The table's read latency: wrk asks GET /api/table at about 500 requests a
+   second while 2-minute games keep arriving for playback.
+
+usage: bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
+"""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from server_test import Board, ReplayFile, ROOT  # noqa: E402
+
+RATE = 500
+CONNECTIONS = 20
+
+WRK_SCRIPT = """
+-- Every connection waits between its requests so that all of them together
+-- ask about RATE a second.
+function delay()
+  return %d * 1000 / %d
+end
+""" % (CONNECTIONS, RATE)
+
+
+def record_idle_game(build, work, ticket, frames_wanted, name):
+    """A game on the title's start alone: the ship waits until the game ends.
+    The step's length decides how many frames the game's timers take."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    os.symlink(os.path.join(build, "dist", "gfx"), os.path.join(folder, "gfx"))
+    script = os.path.join(folder, "idle.txt")
+    with open(script, "w") as f:
+        f.write("15 down space\n16 up space\n")
+    # An idle game lasts about 324 s of its own clock, whatever the step.
+    dt = 324.0 / frames_wanted
+    path = os.path.join(folder, "game.qzrp")
+    return path, subprocess.Popen(
+        [os.path.join(build, "tools", "headless", "quarzo-headless"), "--dir", folder, "--input", script,
+         "--dt", "%.6f" % dt, "--frames", str(frames_wanted * 2), "--record", path, "--ticket", ticket["ticket"],
+         "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)
+
+
+def keep_sending(board, body, stop, counts):
+    while not stop.is_set():
+        status = board.request("POST", "/api/runs", body)[0]
+        counts.append(status)
+
+
+def throughput(board, body, seconds, clients=4):
+    stop = threading.Event()
+    counts = []
+    threads = [threading.Thread(target=keep_sending, args=(board, body, stop, counts)) for _ in range(clients)]
+    start = time.monotonic()
+    for t in threads:
+        t.start()
+    time.sleep(seconds)
+    stop.set()
+    for t in threads:
+        t.join()
+    elapsed = time.monotonic() - start
+    verified = sum(1 for s in counts if s == 400)
+    return verified / elapsed, counts
+
+
+def fill_table(db_path, rows):
+    db = sqlite3.connect(db_path)
+    with db:
+        for i in range(rows):
+            db.execute("INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, replay)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       ("bench%d" % i, "%064x" % i, "row%d" % i, i * 7 % 1000, 1 + i % 9, 1800000000 + i, "1.1",
+                        b"x" * 3000))
+    db.close()
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native"))
+    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    work = tempfile.mkdtemp(prefix="quarzo-board-bench-")
+    board = None
+    try:
+        key_file = os.path.join(work, "board.key")
+        with open(key_file, "w") as f:
+            f.write(os.urandom(32).hex())
+        page = os.path.join(work, "page")
+        os.makedirs(page)
+        db_path = os.path.join(work, "board.db")
+        board = Board(build, work, "sqlite:" + db_path, key_file, page, "bench", "--no-time-check",
+                      "--rate-limits", "1000000,1000000,1000000", "--queue", "64")
+        fill_table(db_path, 500)
+        tickets = [board.ticket(), board.ticket()]
+        games = {}
+        recordings = [(minutes, record_idle_game(build, work, ticket, minutes * 3600, "game%d" % minutes))
+                      for minutes, ticket in zip((2, 10), tickets)]
+        for minutes, (path, process) in recordings:
+            if process.wait() != 0:
+                raise RuntimeError("quarzo-headless could not record")
+            with open(path, "rb") as f:
+                replay = ReplayFile(f.read())
+            games[minutes] = replay.with_score(replay.score + 1)
+            frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
+            print("a %d-minute game: %d frames, %d bytes" % (minutes, frames, len(replay.data)), flush=True)
+
+        for minutes in (2, 10):
+            rate, counts = throughput(board, games[minutes], seconds)
+            print("%d-minute games: %.1f submissions verified a second (%d answers: %s)" %
+                  (minutes, rate, len(counts), sorted(set(counts))), flush=True)
+
+        script = os.path.join(work, "rate.lua")
+        with open(script, "w") as f:
+            f.write(WRK_SCRIPT)
+        stop = threading.Event()
+        counts = []
+        senders = [threading.Thread(target=keep_sending, args=(board, games[2], stop, counts)) for _ in range(2)]
+        for t in senders:
+            t.start()
+        out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
+                              "http://127.0.0.1:%d/api/table" % board.port], capture_output=True, text=True)
+        stop.set()
+        for t in senders:
+            t.join()
+        print("GET /api/table (100 rows of 500) at about %d requests a second while %d submissions were "
+              "played back:" % (RATE, sum(1 for s in counts if s == 400)))
+        print(out.stdout)
+    finally:
+        if board:
+            board.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
