@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Benchmarks of quarzo-board on SQLite (figures, not a test).
 
-1. Submissions verified per second: whole recorded games of 2 and of 10
-   minutes (7,200 and 36,000 frame steps at 60 a second) sent again and again
-   by several clients; each is read, checked and played back in full by a
-   worker process before its claimed score (altered, so that no row is made
-   and the same game can be sent again) is found wrong.
+1. Submissions verified per second: two whole recorded games sent again and
+   again by several clients; each is read, checked and played back in full
+   by a worker process before its claimed score (altered, so that no row is
+   made and the same game can be sent again) is found wrong. From the two
+   lengths, the figures for games of 2 and 10 minutes (7,200 and 36,000 frame
+   steps at 60 a second).
 2. The table's read latency: wrk asks GET /api/table at about 500 requests a
-   second while 2-minute games keep arriving for playback.
+   second while the scripted game keeps arriving for playback.
 
 usage: bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
 """
@@ -36,21 +37,26 @@ end
 """ % (CONNECTIONS, RATE)
 
 
-def record_idle_game(build, work, ticket, frames_wanted, name):
-    """A game on the title's start alone: the ship waits until the game ends.
-    The step's length decides how many frames the game's timers take."""
+# Two whole games: the scripted game of the tests (12,422 frame steps) and a
+# game where the ship only waits at dt 0.045 (33,286 steps), both ending by
+# themselves. A 2-minute game has 7,200 steps and a 10-minute one 36,000.
+IDLE_SCRIPT = "15 down space\n16 up space\n"
+GAMES = (("scripted", None, 1 / 30.0), ("waiting", IDLE_SCRIPT, 0.045))
+
+
+def record_game(build, work, ticket, name, script_text, dt):
     folder = os.path.join(work, name)
     os.makedirs(folder)
     os.symlink(os.path.join(build, "dist", "gfx"), os.path.join(folder, "gfx"))
-    script = os.path.join(folder, "idle.txt")
-    with open(script, "w") as f:
-        f.write("15 down space\n16 up space\n")
-    # An idle game lasts about 324 s of its own clock, whatever the step.
-    dt = 324.0 / frames_wanted
+    script = os.path.join(ROOT, "tests", "play", "scripts", "game.txt")
+    if script_text:
+        script = os.path.join(folder, "script.txt")
+        with open(script, "w") as f:
+            f.write(script_text)
     path = os.path.join(folder, "game.qzrp")
     return path, subprocess.Popen(
         [os.path.join(build, "tools", "headless", "quarzo-headless"), "--dir", folder, "--input", script,
-         "--dt", "%.6f" % dt, "--frames", str(frames_wanted * 2), "--record", path, "--ticket", ticket["ticket"],
+         "--dt", "%.7f" % dt, "--frames", "60000", "--record", path, "--ticket", ticket["ticket"],
          "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)
 
 
@@ -102,30 +108,39 @@ def main():
         board = Board(build, work, "sqlite:" + db_path, key_file, page, "bench", "--no-time-check",
                       "--rate-limits", "1000000,1000000,1000000", "--queue", "64")
         fill_table(db_path, 500)
-        tickets = [board.ticket(), board.ticket()]
-        games = {}
-        recordings = [(minutes, record_idle_game(build, work, ticket, minutes * 3600, "game%d" % minutes))
-                      for minutes, ticket in zip((2, 10), tickets)]
-        for minutes, (path, process) in recordings:
+        recordings = [(name, record_game(build, work, board.ticket(), name, text, dt)) for name, text, dt in GAMES]
+        games, seconds_each = {}, {}
+        for name, (path, process) in recordings:
             if process.wait() != 0:
                 raise RuntimeError("quarzo-headless could not record")
             with open(path, "rb") as f:
                 replay = ReplayFile(f.read())
-            games[minutes] = replay.with_score(replay.score + 1)
             frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
-            print("a %d-minute game: %d frames, %d bytes" % (minutes, frames, len(replay.data)), flush=True)
+            games[name] = (frames, replay.with_score(replay.score + 1))
+            print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
 
+        # Per core, a playback costs a fixed start plus a share per frame step: fit both.
+        points = []
+        for name, (frames, body) in games.items():
+            rate, counts = throughput(board, body, seconds)
+            points.append((frames, 1 / rate))
+            print("%s game (%d steps): %.1f submissions verified a second (answers: %s)" %
+                  (name, frames, rate, sorted(set(counts))), flush=True)
+        (f1, t1), (f2, t2) = points
+        per_frame = (t2 - t1) / (f2 - f1)
+        fixed = t1 - per_frame * f1
         for minutes in (2, 10):
-            rate, counts = throughput(board, games[minutes], seconds)
-            print("%d-minute games: %.1f submissions verified a second (%d answers: %s)" %
-                  (minutes, rate, len(counts), sorted(set(counts))), flush=True)
+            frames = minutes * 60 * 60
+            print("a %d-minute game (%d steps): %.1f submissions verified a second (fitted)" %
+                  (minutes, frames, 1 / (fixed + per_frame * frames)))
 
         script = os.path.join(work, "rate.lua")
         with open(script, "w") as f:
             f.write(WRK_SCRIPT)
         stop = threading.Event()
         counts = []
-        senders = [threading.Thread(target=keep_sending, args=(board, games[2], stop, counts)) for _ in range(2)]
+        scripted = games["scripted"][1]
+        senders = [threading.Thread(target=keep_sending, args=(board, scripted, stop, counts)) for _ in range(2)]
         for t in senders:
             t.start()
         out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
