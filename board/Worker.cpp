@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ void closeFd(int& fd) {
     const rlimit cpuLimit{cpu, cpu + 1};
     const rlimit memoryLimit{limits.memoryBytes, limits.memoryBytes};
     const rlimit noCores{0, 0};
+    // Playback is batch work: the threads answering requests come first.
+    setpriority(PRIO_PROCESS, 0, 10);
     if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0 ||
         setrlimit(RLIMIT_CORE, &noCores) != 0)
         _exit(126);
@@ -54,10 +57,32 @@ void closeFd(int& fd) {
     _exit(127);
 }
 
+// A worker that stops reading its input makes the next write fail with
+// EPIPE; the signal that comes with it is held for this thread and taken
+// back, whatever the rest of the program does with SIGPIPE.
+class QuietPipe {
+public:
+    QuietPipe() {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    }
+    ~QuietPipe() {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) > 0) {}
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+private:
+    sigset_t pipeSignal, before;
+};
+
 // Feeds the input and gathers the output until the worker closes it or the
 // wall clock runs out.
 bool exchange(int inFd, int outFd, const std::vector<uint8_t>& input, std::string& output,
               std::chrono::steady_clock::time_point deadline) {
+    QuietPipe quiet;
+    if (inFd >= 0) fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
     size_t written = 0;
     if (input.empty()) closeFd(inFd);
     for (;;) {
