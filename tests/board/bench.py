@@ -8,7 +8,7 @@
    lengths, the figures for games of 2 and 10 minutes (7,200 and 36,000 frame
    steps at 60 a second).
 2. The table's read latency: wrk asks GET /api/table at about 500 requests a
-   second while the scripted game keeps arriving for playback.
+   second while the shorter game keeps arriving for playback.
 
 usage: bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
 """
@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from server_test import Board, ReplayFile, ROOT  # noqa: E402
 
 RATE = 500
-CONNECTIONS = 20
+CONNECTIONS = 40
 
 WRK_SCRIPT = """
 -- Every connection waits between its requests so that all of them together
@@ -37,11 +37,12 @@ end
 """ % (CONNECTIONS, RATE)
 
 
-# Two whole games: the scripted game of the tests (12,422 frame steps) and a
-# game where the ship only waits at dt 0.045 (33,286 steps), both ending by
-# themselves. A 2-minute game has 7,200 steps and a 10-minute one 36,000.
+# Two whole games where the ship only waits until the game ends: the step's
+# length decides how many frame steps the game's timers take (about 20,000
+# and 30,000, depending on the seed). A 2-minute game has 7,200 steps and a
+# 10-minute one 36,000.
 IDLE_SCRIPT = "15 down space\n16 up space\n"
-GAMES = (("scripted", None, 1 / 30.0), ("waiting", IDLE_SCRIPT, 0.045))
+GAMES = (("shorter", IDLE_SCRIPT, 0.1), ("longer", IDLE_SCRIPT, 0.045))
 
 
 def record_game(build, work, ticket, name, script_text, dt):
@@ -60,10 +61,14 @@ def record_game(build, work, ticket, name, script_text, dt):
          "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)
 
 
+WRONG_SCORE = b"the score in the replay is not the score played back"
+
+
 def keep_sending(board, body, stop, counts):
+    """Counts the answers that came after a whole playback."""
     while not stop.is_set():
-        status = board.request("POST", "/api/runs", body)[0]
-        counts.append(status)
+        status, _, answer = board.request("POST", "/api/runs", body)
+        counts.append(status if WRONG_SCORE not in answer else "played")
 
 
 def throughput(board, body, seconds, clients=4):
@@ -78,7 +83,7 @@ def throughput(board, body, seconds, clients=4):
     for t in threads:
         t.join()
     elapsed = time.monotonic() - start
-    verified = sum(1 for s in counts if s == 400)
+    verified = sum(1 for s in counts if s == "played")
     return verified / elapsed, counts
 
 
@@ -116,6 +121,8 @@ def main():
             with open(path, "rb") as f:
                 replay = ReplayFile(f.read())
             frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
+            if not replay.finished:
+                raise RuntimeError("the %s game did not end within its frames" % name)
             games[name] = (frames, replay.with_score(replay.score + 1))
             print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
 
@@ -125,7 +132,7 @@ def main():
             rate, counts = throughput(board, body, seconds)
             points.append((frames, 1 / rate))
             print("%s game (%d steps): %.1f submissions verified a second (answers: %s)" %
-                  (name, frames, rate, sorted(set(counts))), flush=True)
+                  (name, frames, rate, sorted(set(map(str, counts)))), flush=True)
         (f1, t1), (f2, t2) = points
         per_frame = (t2 - t1) / (f2 - f1)
         fixed = t1 - per_frame * f1
@@ -139,8 +146,8 @@ def main():
             f.write(WRK_SCRIPT)
         stop = threading.Event()
         counts = []
-        scripted = games["scripted"][1]
-        senders = [threading.Thread(target=keep_sending, args=(board, scripted, stop, counts)) for _ in range(2)]
+        shorter = games["shorter"][1]
+        senders = [threading.Thread(target=keep_sending, args=(board, shorter, stop, counts)) for _ in range(2)]
         for t in senders:
             t.start()
         out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
@@ -149,7 +156,7 @@ def main():
         for t in senders:
             t.join()
         print("GET /api/table (100 rows of 500) at about %d requests a second while %d submissions were "
-              "played back:" % (RATE, sum(1 for s in counts if s == 400)))
+              "played back:" % (RATE, sum(1 for s in counts if s == "played")))
         print(out.stdout)
     finally:
         if board:

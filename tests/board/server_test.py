@@ -70,6 +70,7 @@ class ReplayFile:
         at = 10
         version_length = data[at]
         at += 1 + version_length + 1 + 8 + 1
+        self.finished = data[at - 1] == 1
         name_length = data[at]
         self.name_at = at
         at += 1 + name_length
