@@ -131,13 +131,13 @@ bool ReplayPlayer::step(Game& game) {
 }
 
 void ReplayPlayer::finishStep(Game& game) {
-    outcome.frames += 1;
     outcome.score = game.score;
     outcome.level = game.level;
     TapeRecord record;
-    if (!drifted && outcome.frames % CHECKPOINT_FRAMES == 0 &&
+    if (!drifted && (outcome.frames + 1) % CHECKPOINT_FRAMES == 0 &&
         (!take(TapeTag::checkpoint, record) || record.hash != hashGameState(game)))
         differ();
+    outcome.frames += 1;
     if (drifted || game.state == STATE_HISCORE) {
         stop();
     } else if (outcome.frames >= replay.header.frames) {

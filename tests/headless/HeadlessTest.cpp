@@ -152,3 +152,31 @@ TEST_F(Headless, TwoCopiesInOneFolderKeepBothNewRows) {
     }
     EXPECT_TRUE(names == "aabb" || names == "bbaa") << names;
 }
+
+// A recording made by --record plays back by --replay; what cannot be played
+// is refused with exit code 2 and a reason, and other pictures are another game.
+TEST_F(Headless, RecordsAndPlaysBackAReplay) {
+    const std::string script = dir + "/start.txt";
+    std::ofstream(script) << "15 down space\n16 up space\n100 down shift\n120 down left\n180 up left\n";
+    const std::string replay = dir + "/game.qzr";
+    ASSERT_EQ(headless("--dir " + dir + " --frames 600 --input " + script + " --record " + replay).exitCode, 0);
+
+    const Outcome played = headless("--dir " + dir + " --replay " + replay);
+    EXPECT_EQ(played.exitCode, 0) << played.out;
+    EXPECT_NE(played.out.find("\"matched\":true"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("\"firstDifference\":null"), std::string::npos) << played.out;
+
+    std::ofstream(dir + "/broken.qzr") << "QZRP\x01";
+    const Outcome broken = headless("--dir " + dir + " --replay " + dir + "/broken.qzr");
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_NE(broken.out.find("cut short"), std::string::npos) << broken.out;
+
+    const std::string otherArt = dir + "/other";
+    ASSERT_TRUE(writeTestAssets(otherArt));
+    std::ofstream(otherArt + "/gfx/dust.bmp", std::ios::app) << "x";
+    const Outcome other = headless("--dir " + otherArt + " --replay " + replay);
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.out.find("other pictures"), std::string::npos) << other.out;
+
+    EXPECT_EQ(headless("--build gdi --record " + replay).exitCode, 2) << "replays follow the ddraw rules";
+}
