@@ -23,6 +23,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -373,6 +374,28 @@ def rate_limited(board):
     check(status == 429 and "Retry-After" in headers, "a 429 says when to try again")
 
 
+def queue_full(build, work, database, key_file, page, recorded):
+    """One worker, room for one more: of several playbacks sent at once, the
+    ones beyond that are answered 503 with Retry-After at once."""
+    board = Board(build, work, database, key_file, page, "narrow", "--no-time-check", "--workers", "1",
+                  "--queue", "1", "--rate-limits", "1000,1000,1000")
+    try:
+        edited = ReplayFile(recorded[1][2])  # the slowed game: its ticket was never spent
+        body = edited.with_score(edited.score + 1)  # played in full, then refused: the ticket stays unspent
+        answers = []
+        threads = [threading.Thread(target=lambda: answers.append(board.request("POST", "/api/runs", body)))
+                   for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        busy = [a for a in answers if a[0] == 503]
+        check(busy and all("Retry-After" in a[1] for a in busy), "a full queue answers 503 with Retry-After")
+        check(all(a[0] in (400, 503) for a in answers), "the others were played back: %s" % [a[0] for a in answers])
+    finally:
+        board.stop()
+
+
 def database_killed(pg, board):
     pg.kill()
     status, headers, _ = board.request("GET", "/api/table")
@@ -401,6 +424,8 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         rate_limited(timed)
         if pg:
             database_killed(pg, fast)
+        else:
+            queue_full(build, work, database, key_file, page, recorded)
     finally:
         fast.stop()
         timed.stop()
