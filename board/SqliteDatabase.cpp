@@ -48,7 +48,8 @@ SqliteDatabase::SqliteDatabase(const std::string& path) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // A row answered 201 is on disk: it survives the machine's crash too.
+    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db); }

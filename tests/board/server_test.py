@@ -19,6 +19,7 @@ import os
 import shutil
 import signal
 import socket
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -343,11 +344,22 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
 
 def moderation(build, database):
     board = os.path.join(build, "board", "quarzo-board")
-    out = subprocess.run([board, "verify", "--database", database, "--pictures", os.path.join(build, "dist")],
-                         capture_output=True, text=True)
+    verify = [board, "verify", "--database", database, "--pictures", os.path.join(build, "dist")]
+    out = subprocess.run(verify, capture_output=True, text=True)
     check(out.returncode == 0 and "0 no longer match" in out.stdout, "verify finds every replay matching: " +
           out.stdout + out.stderr)
-    return board
+    if database.startswith("sqlite:"):
+        # A row whose score no longer is its replay's is named.
+        db = sqlite3.connect(database[len("sqlite:"):])
+        with db:
+            row = db.execute("SELECT id FROM runs ORDER BY id LIMIT 1").fetchone()[0]
+            db.execute("UPDATE runs SET score = score + 1 WHERE id = ?", (row,))
+        out = subprocess.run(verify, capture_output=True, text=True)
+        check(out.returncode == 1 and ("row %d " % row) in out.stdout and "1 no longer match" in out.stdout,
+              "verify names a row that no longer matches: " + out.stdout + out.stderr)
+        with db:
+            db.execute("UPDATE runs SET score = score - 1 WHERE id = ?", (row,))
+        db.close()
 
 
 def hide_a_row(build, database, board):
