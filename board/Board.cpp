@@ -1,0 +1,246 @@
+#include "board/Board.h"
+
+#include "board/Crypto.h"
+#include "board/Submission.h"
+#include "board/Tickets.h"
+#include "replay/PicturesHash.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int RETRY_DATABASE = 5;
+constexpr int RETRY_BUSY = 10;
+constexpr int RETRY_RATE = 60;
+constexpr size_t MAX_ROW_IDS = 100;
+constexpr int MAX_TABLE = 100;
+
+json rowJson(const Row& row) {
+    return {{"id", row.id},     {"name", row.name},       {"score", row.score},  {"level", row.level},
+            {"date", row.date}, {"version", row.version}, {"sha256", row.sha256}};
+}
+
+Answer rowsAnswer(const std::vector<Row>& rows) {
+    json list = json::array();
+    for (const Row& row : rows) list.push_back(rowJson(row));
+    return {200, json{{"rows", list}}.dump()};
+}
+
+// The text as a number within [low, high], or fallback when empty.
+bool numberIn(const std::string& text, int64_t low, int64_t high, int64_t fallback, int64_t& value) {
+    if (text.empty()) return value = fallback, true;
+    if (text.size() > 12) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high;
+}
+
+bool isLowerHex(const std::string& text, size_t length) {
+    if (text.size() != length) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The ticket's answer when it cannot be used, or 0.
+int ticketRefusal(TicketCheck check, std::string& reason) {
+    switch (check) {
+        case TicketCheck::forged: reason = "ticket forged or damaged"; return 403;
+        case TicketCheck::expired: reason = "ticket expired"; return 409;
+        case TicketCheck::valid: return 0;
+    }
+    return 0;
+}
+
+void log(const std::string& line) { std::fprintf(stderr, "quarzo-board: %s\n", line.c_str()); }
+
+}  // namespace
+
+int64_t systemClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Board::Board(Storage& storage, Verifier& verifier, const BoardSettings& settings, Clock clock)
+    : storage(storage),
+      verifier(verifier),
+      settings(settings),
+      limiter(storage, settings.key, settings.limits),
+      clock(std::move(clock)) {}
+
+Answer Board::refusal(int status, const std::string& reason, int retryAfter) {
+    return {status, json{{"error", reason}}.dump(), "application/json", retryAfter};
+}
+
+Answer Board::guarded(const std::function<Answer()>& answer) {
+    try {
+        return answer();
+    } catch (const DatabaseUnavailable& error) {
+        log(std::string("database unavailable: ") + error.what());
+        return refusal(503, "the board's database is unavailable", RETRY_DATABASE);
+    }
+}
+
+bool Board::allowed(RequestKind kind, const std::string& address) {
+    pruneNow();
+    return limiter.allow(kind, address, clock());
+}
+
+// Once a minute, by whichever instance comes first: old counts and the
+// reports of tickets that have expired.
+void Board::pruneNow() {
+    const int64_t now = clock();
+    int64_t last = prunedMinute.load();
+    if (now / 60000 == last || !prunedMinute.compare_exchange_strong(last, now / 60000)) return;
+    storage.prune(now, (settings.ticketLifetimeSeconds + 3600) * 1000);
+}
+
+Answer Board::issueTicket(const std::string& address) {
+    return guarded([&] {
+        if (!allowed(RequestKind::ticket, address))
+            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        Ticket ticket;
+        const std::string text = ::issueTicket(settings.key, clock() / 1000, settings.ticketLifetimeSeconds, ticket);
+        return Answer{201, json{{"ticket", text}, {"seed", ticket.seed}, {"expires", ticket.expires}}.dump()};
+    });
+}
+
+Answer Board::progress(const std::string& body, const std::string& address) {
+    return guarded([&] {
+        if (!allowed(RequestKind::progress, address))
+            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        const json report = json::parse(body, nullptr, false);
+        if (!report.is_object()) return refusal(400, "the report is not a JSON object");
+        const auto ticketText = report.find("ticket");
+        const auto frame = report.find("frame");
+        const auto checkpoint = report.find("checkpoint");
+        if (ticketText == report.end() || !ticketText->is_string() || frame == report.end() ||
+            !frame->is_number_integer() || checkpoint == report.end() || !checkpoint->is_string())
+            return refusal(400, "the report needs ticket, frame and checkpoint");
+        const int64_t frameNumber = frame->get<int64_t>();
+        if (frameNumber <= 0 || frameNumber % CHECKPOINT_FRAMES != 0 || frameNumber > MAX_REPLAY_FRAMES)
+            return refusal(400, "the frame is not a checkpoint frame");
+        const std::string hash = checkpoint->get<std::string>();
+        if (!isLowerHex(hash, 16)) return refusal(400, "the checkpoint is not 16 hex digits");
+
+        const int64_t now = clock();
+        Ticket ticket;
+        std::string reason;
+        if (int status =
+                ticketRefusal(checkTicket(settings.key, ticketText->get<std::string>(), now / 1000, ticket), reason))
+            return refusal(status, reason);
+        if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
+        if (auto first = storage.firstReport(ticket.id); first && reportedAheadOfTime(*first, frameNumber, now))
+            return refusal(409, "progress reported ahead of time");
+        storage.addReport(ticket.id, {frameNumber, now, std::strtoull(hash.c_str(), nullptr, 16)});
+        return Answer{204, ""};
+    });
+}
+
+Answer Board::submit(const std::string& body, const std::string& address) {
+    return guarded([&] {
+        if (!allowed(RequestKind::submission, address))
+            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        if (body.size() > MAX_SUBMISSION_BYTES) return refusal(413, "request body too large");
+        const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+        const std::string sha256 = sha256Hex(bytes, body.size());
+        // Sent again: the row it made, whatever became of its ticket since.
+        if (auto earlier = storage.rowByReplay(sha256)) return Answer{200, rowJson(*earlier).dump()};
+
+        Submission submission;
+        std::string reason;
+        if (!readSubmission(bytes, body.size(), submission, reason)) return refusal(400, reason);
+        Ticket ticket;
+        if (int status = ticketRefusal(
+                checkTicket(settings.key, submission.replay.header.ticket, clock() / 1000, ticket), reason))
+            return refusal(status, reason);
+        if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
+        if (!startsFromSeed(submission.facts, ticket.seed))
+            return refusal(400, "the game did not start from the ticket's seed");
+        if (submission.replay.header.picturesHash != settings.picturesHash)
+            return refusal(400, "recorded with other pictures");
+        if (settings.timeCheck) {
+            reason = checkPace(storage.reports(ticket.id), submission.facts, settings.pace);
+            if (!reason.empty()) return refusal(400, reason);
+        } else {
+            log("TIME CHECK OFF: the pace of this submission was not checked");
+        }
+        return playAndKeep(submission, ticket.id, body, sha256);
+    });
+}
+
+Answer Board::playAndKeep(const Submission& submission, const std::string& ticketId, const std::string& body,
+                          const std::string& sha256) {
+    const ReplayHeader& header = submission.replay.header;
+    auto queued = verifier.enqueue(std::vector<uint8_t>(body.begin(), body.end()), header.frames);
+    if (!queued) return refusal(503, "the board is busy; try again later", RETRY_BUSY);
+    const Verdict verdict = queued->get();
+    switch (verdict.kind) {
+        case Verdict::unreadable: return refusal(400, verdict.reason);
+        case Verdict::crashed:
+        case Verdict::killed: return refusal(400, "its playback crashed");
+        case Verdict::tooLong: return refusal(400, "its playback took too long");
+        case Verdict::played: break;
+    }
+    const PlaybackResult& played = verdict.result;
+    if (!played.matched)
+        return refusal(
+            400, "the replay does not play back: it differs from frame " + std::to_string(played.firstDifference));
+    if (played.score != header.score) return refusal(400, "the score in the replay is not the score played back");
+    if (played.level != header.level) return refusal(400, "the level in the replay is not the level played back");
+
+    Row row{0, header.name, played.score, played.level, clock() / 1000, header.programVersion, sha256};
+    switch (storage.insertRun(ticketId, row, std::vector<uint8_t>(body.begin(), body.end()))) {
+        case Insertion::made:
+            log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));
+            return Answer{201, rowJson(row).dump()};
+        case Insertion::sameReplay: return Answer{200, rowJson(row).dump()};
+        case Insertion::ticketSpent: return refusal(409, "ticket already used");
+    }
+    return refusal(500, "internal error");
+}
+
+Answer Board::table(const std::string& limitText, const std::string& offsetText) {
+    return guarded([&] {
+        int64_t limit = 0, offset = 0;
+        if (!numberIn(limitText, 1, MAX_TABLE, MAX_TABLE, limit) || !numberIn(offsetText, 0, 1000000000, 0, offset))
+            return refusal(400, "limit is 1 to 100 and offset a number from 0");
+        return rowsAnswer(storage.table(static_cast<int>(limit), static_cast<int>(offset)));
+    });
+}
+
+Answer Board::rows(const std::string& idsText) {
+    return guarded([&] {
+        std::vector<int64_t> ids;
+        std::string part;
+        for (size_t i = 0; i <= idsText.size(); ++i) {
+            if (i < idsText.size() && idsText[i] != ',') {
+                part += idsText[i];
+                continue;
+            }
+            int64_t id = 0;
+            if (part.empty() || !numberIn(part, 1, 999999999999, 0, id) || ids.size() == MAX_ROW_IDS)
+                return refusal(400, "ids is a list of at most 100 row numbers");
+            ids.push_back(id);
+            part.clear();
+        }
+        return rowsAnswer(storage.rows(ids));
+    });
+}
+
+Answer Board::replay(const std::string& sha256) {
+    return guarded([&] {
+        if (!isLowerHex(sha256, 64)) return refusal(400, "not a SHA-256 in lower-case hex");
+        auto bytes = storage.replay(sha256);
+        if (!bytes) return refusal(404, "no such replay");
+        return Answer{200, std::string(bytes->begin(), bytes->end()), "application/octet-stream"};
+    });
+}

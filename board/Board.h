@@ -1,0 +1,63 @@
+#pragma once
+
+// The board's answers to its API, as plain functions of the request's parts:
+// the HTTP front only hands them over, and the tests call them directly.
+
+#include "board/Pace.h"
+#include "board/RateLimits.h"
+#include "board/Storage.h"
+#include "board/Verifier.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    int retryAfter = 0;  // seconds; 0 for no Retry-After
+};
+
+struct BoardSettings {
+    std::string key;
+    int64_t ticketLifetimeSeconds = 6 * 3600;
+    bool timeCheck = true;
+    PaceRules pace;
+    RateLimits limits;
+    uint64_t picturesHash = 0;
+};
+
+class Board {
+public:
+    using Clock = std::function<int64_t()>;  // milliseconds since the Unix epoch
+    Board(Storage& storage, Verifier& verifier, const BoardSettings& settings, Clock clock);
+
+    Answer issueTicket(const std::string& address);
+    Answer progress(const std::string& body, const std::string& address);
+    Answer submit(const std::string& body, const std::string& address);
+    Answer table(const std::string& limit, const std::string& offset);
+    Answer rows(const std::string& ids);
+    Answer replay(const std::string& sha256);
+
+    static Answer refusal(int status, const std::string& reason, int retryAfter = 0);
+
+private:
+    // Runs an answer, turning an unreachable database into 503 with Retry-After.
+    Answer guarded(const std::function<Answer()>& answer);
+    bool allowed(RequestKind kind, const std::string& address);
+    void pruneNow();
+    Answer playAndKeep(const struct Submission& submission, const std::string& ticketId, const std::string& body,
+                       const std::string& sha256);
+
+    Storage& storage;
+    Verifier& verifier;
+    BoardSettings settings;
+    RateLimiter limiter;
+    Clock clock;
+    std::atomic<int64_t> prunedMinute{0};
+};
+
+// Milliseconds since the Unix epoch, from the system's clock.
+int64_t systemClockMs();

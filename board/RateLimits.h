@@ -1,0 +1,31 @@
+#pragma once
+
+// Requests of each kind one client address may make in a minute. The counts
+// live in the database, so every instance behind a proxy counts together;
+// the address is kept only as a keyed hash, and only for its minute.
+
+#include "board/Storage.h"
+
+#include <atomic>
+#include <string>
+
+enum class RequestKind { ticket, progress, submission };
+
+struct RateLimits {
+    int tickets = 30;
+    int progress = 240;
+    int submissions = 20;
+};
+
+class RateLimiter {
+public:
+    RateLimiter(Storage& storage, const std::string& key, const RateLimits& limits)
+        : storage(storage), key(key), limits(limits) {}
+    // Counts the request; false once the address is over its limit this minute.
+    bool allow(RequestKind kind, const std::string& address, int64_t nowMs);
+
+private:
+    Storage& storage;
+    std::string key;
+    RateLimits limits;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// The board's tables, created and upgraded by the board itself: a
+// schema_version table holds the last step applied, and each step runs in
+// one transaction with its number.
+
+#include "board/Database.h"
+
+constexpr int SCHEMA_VERSION = 1;
+
+// Brings the database to SCHEMA_VERSION; throws for a database newer than
+// this program.
+void upgradeSchema(Database& db);
+int schemaVersion(Database& db);

@@ -1,0 +1,144 @@
+#include "board/Storage.h"
+
+#include "board/Schema.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr char ROW_COLUMNS[] = "id, name, score, level, date, version, sha256";
+constexpr char BEST_FIRST[] = " ORDER BY score DESC, level DESC, date, id";
+
+uint64_t parseHash(const std::string& hex) { return std::strtoull(hex.c_str(), nullptr, 16); }
+
+std::string hashText(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::vector<ProgressReport> reportsFrom(const std::vector<ResultRow>& result) {
+    std::vector<ProgressReport> reports;
+    for (const ResultRow& r : result) reports.push_back({columnNumber(r[0]), columnNumber(r[1]), parseHash(r[2])});
+    return reports;
+}
+
+}  // namespace
+
+int64_t columnNumber(const std::string& column) { return std::strtoll(column.c_str(), nullptr, 10); }
+
+Storage::Storage(std::unique_ptr<Database> database) : db(std::move(database)) { upgradeSchema(*db); }
+
+std::vector<Row> Storage::rowsFrom(const std::vector<ResultRow>& result) {
+    std::vector<Row> rows;
+    for (const ResultRow& r : result)
+        rows.push_back({columnNumber(r[0]), r[1], static_cast<int32_t>(columnNumber(r[2])),
+                        static_cast<int32_t>(columnNumber(r[3])), columnNumber(r[4]), r[5], r[6]});
+    return rows;
+}
+
+bool Storage::addReport(const std::string& ticketId, const ProgressReport& report) {
+    return !db->query(
+                  "INSERT INTO progress (ticket_id, frame, received_ms, checkpoint) VALUES ($1, $2, $3, $4)"
+                  " ON CONFLICT DO NOTHING RETURNING frame",
+                  {ticketId, report.frame, report.receivedMs, hashText(report.checkpoint)})
+                .empty();
+}
+
+std::vector<ProgressReport> Storage::reports(const std::string& ticketId) {
+    return reportsFrom(db->query(
+        "SELECT frame, received_ms, checkpoint FROM progress WHERE ticket_id = $1 ORDER BY frame", {ticketId}));
+}
+
+std::optional<ProgressReport> Storage::firstReport(const std::string& ticketId) {
+    auto found = reportsFrom(db->query(
+        "SELECT frame, received_ms, checkpoint FROM progress WHERE ticket_id = $1 ORDER BY frame LIMIT 1", {ticketId}));
+    if (found.empty()) return std::nullopt;
+    return found[0];
+}
+
+bool Storage::ticketSpent(const std::string& ticketId) {
+    return !db->query("SELECT 1 FROM runs WHERE ticket_id = $1", {ticketId}).empty();
+}
+
+std::optional<Row> Storage::rowByReplay(const std::string& sha256) {
+    auto found = rowsFrom(db->query(std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE sha256 = $1", {sha256}));
+    if (found.empty()) return std::nullopt;
+    return found[0];
+}
+
+Insertion Storage::insertRun(const std::string& ticketId, Row& row, const std::vector<uint8_t>& replay) {
+    try {
+        const auto made = db->query(
+            "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, replay)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            {ticketId, row.sha256, row.name, int64_t{row.score}, int64_t{row.level}, row.date, row.version,
+             Blob{&replay}});
+        row.id = columnNumber(made.at(0).at(0));
+        return Insertion::made;
+    } catch (const UniqueViolation&) {
+        if (auto earlier = rowByReplay(row.sha256)) {
+            row = *earlier;
+            return Insertion::sameReplay;
+        }
+        return Insertion::ticketSpent;
+    }
+}
+
+std::vector<Row> Storage::table(int limit, int offset) {
+    return rowsFrom(db->query(
+        std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE hidden = 0" + BEST_FIRST + " LIMIT $1 OFFSET $2",
+        {int64_t{limit}, int64_t{offset}}));
+}
+
+std::vector<Row> Storage::rows(const std::vector<int64_t>& ids) {
+    std::vector<Row> found;
+    for (int64_t id : ids) {
+        auto one =
+            rowsFrom(db->query(std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE id = $1 AND hidden = 0", {id}));
+        found.insert(found.end(), one.begin(), one.end());
+    }
+    std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.level != b.level) return a.level > b.level;
+        if (a.date != b.date) return a.date < b.date;
+        return a.id < b.id;
+    });
+    found.erase(std::unique(found.begin(), found.end(), [](const Row& a, const Row& b) { return a.id == b.id; }),
+                found.end());
+    return found;
+}
+
+std::optional<std::vector<uint8_t>> Storage::replay(const std::string& sha256) {
+    auto found = db->query("SELECT replay FROM runs WHERE sha256 = $1 AND hidden = 0", {sha256});
+    if (found.empty()) return std::nullopt;
+    return db->blob(found[0][0]);
+}
+
+bool Storage::hide(int64_t id) {
+    return !db->query("UPDATE runs SET hidden = 1 WHERE id = $1 RETURNING id", {id}).empty();
+}
+
+void Storage::eachReplay(const std::function<void(const Row&, const std::vector<uint8_t>&)>& visit) {
+    const auto ids = db->query("SELECT id FROM runs ORDER BY id", {});
+    for (const ResultRow& id : ids) {
+        auto found =
+            db->query(std::string("SELECT ") + ROW_COLUMNS + ", replay FROM runs WHERE id = $1", {columnNumber(id[0])});
+        if (found.empty()) continue;
+        visit(rowsFrom(found)[0], db->blob(found[0][7]));
+    }
+}
+
+int64_t Storage::countRequest(const std::string& bucket, int64_t minute) {
+    const auto counted = db->query(
+        "INSERT INTO request_counts (bucket, minute, count) VALUES ($1, $2, 1)"
+        " ON CONFLICT (bucket, minute) DO UPDATE SET count = request_counts.count + 1 RETURNING count",
+        {bucket, minute});
+    return columnNumber(counted.at(0).at(0));
+}
+
+void Storage::prune(int64_t nowMs, int64_t reportLifetimeMs) {
+    db->query("DELETE FROM request_counts WHERE minute < $1", {nowMs / 60000 - 1});
+    db->query("DELETE FROM progress WHERE received_ms < $1", {nowMs - reportLifetimeMs});
+}

@@ -1,0 +1,52 @@
+#include "board/Verifier.h"
+
+Verifier::Verifier(const VerifierSettings& given) : settings(given) {
+    unsigned count = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (!settings.queueLimit) settings.queueLimit = 8 * count;
+    for (unsigned i = 0; i < count; ++i) threads.emplace_back([this] { run(); });
+}
+
+Verifier::~Verifier() {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        stopping = true;
+    }
+    ready.notify_all();
+    for (std::thread& thread : threads) thread.join();
+}
+
+std::optional<std::future<Verdict>> Verifier::enqueue(std::vector<uint8_t> replay, uint32_t frames) {
+    std::lock_guard<std::mutex> held(lock);
+    if (jobs.size() >= settings.queueLimit) return std::nullopt;
+    jobs.push_back(Job{std::move(replay), frames, {}});
+    auto future = jobs.back().verdict.get_future();
+    ready.notify_one();
+    return future;
+}
+
+// A worker killed from outside (not by its own limits) is played once more,
+// so the submission is neither lost nor doubled.
+Verdict Verifier::play(const Job& job) const {
+    WorkerLimits limits;
+    limits.cpuSeconds = cpuSecondsFor(job.frames);
+    limits.wallSeconds = 2 * limits.cpuSeconds + 10;
+    limits.memoryBytes = settings.memoryBytes;
+    Verdict verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
+    if (verdict.kind == Verdict::killed)
+        verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
+    return verdict;
+}
+
+void Verifier::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            ready.wait(held, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty()) return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        job.verdict.set_value(play(job));
+    }
+}

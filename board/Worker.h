@@ -1,0 +1,35 @@
+#pragma once
+
+// Playback in a process of its own: the board's own program, started in its
+// worker mode with limits on CPU time and memory set before it runs, so a
+// replay that crashes or hangs the game costs one refused submission.
+
+#include "replay/Player.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WorkerLimits {
+    int cpuSeconds = 10;
+    uint64_t memoryBytes = 1ull << 30;
+    int wallSeconds = 30;
+};
+
+struct Verdict {
+    enum Kind { played, unreadable, crashed, tooLong, killed } kind = crashed;
+    PlaybackResult result;
+    std::string reason;  // for unreadable: the worker's own words
+};
+
+// Starts PROGRAM worker --pictures DIR, writes the replay to it and reads its verdict.
+Verdict runWorker(const std::string& program, const std::string& picturesDir, const std::vector<uint8_t>& replay,
+                  const WorkerLimits& limits);
+
+// The worker side: reads a replay on stdin, plays it in the folder of
+// pictures and prints its result as one JSON line. Exit 0 played, 2 unreadable.
+int workerMain(const std::string& picturesDir);
+
+// The CPU time a playback of so many frames may take, with a wide margin:
+// playback runs hundreds of times faster than the game.
+int cpuSecondsFor(uint32_t frames);
