@@ -99,6 +99,7 @@ void ReplayRecorder::start() {
     header.finished = false;
     header.name.clear();
     header.frames = 1;  // the step that started the game is the first
+    lastCheckpointFrame = 0;
     int64_t frequency = 0;
     header.counterFrequency = wrappedClock->performanceFrequency(frequency) ? frequency : 0;
     header.startCounter = lastCounter;
@@ -143,7 +144,10 @@ void ReplayRecorder::endFrame() {
     if (!active || !game) return;
     header.score = game->score;
     header.level = game->level;
-    if (header.frames % CHECKPOINT_FRAMES == 0) tape.checkpoint(hashGameState(*game));
+    if (header.frames % CHECKPOINT_FRAMES != 0) return;
+    lastCheckpointFrame = header.frames;
+    lastCheckpointHash = hashGameState(*game);
+    tape.checkpoint(lastCheckpointHash);
 }
 
 Replay ReplayRecorder::take() {

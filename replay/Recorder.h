@@ -36,6 +36,11 @@ public:
     void endFrame();
 
     bool recording() const { return active; }
+    // The last checkpoint written: the frame count it follows (a multiple of
+    // 60; 0 before the first) and its state hash, which the world table hears
+    // while the game runs.
+    uint32_t checkpointFrame() const { return lastCheckpointFrame; }
+    uint64_t checkpointHash() const { return lastCheckpointHash; }
     // A game ended since the last take: its replay is ready.
     bool gameEnded() const { return ended; }
     // The replay recorded so far (finished once the game ended), and a fresh
@@ -62,6 +67,8 @@ private:
     bool ended = false;
     bool typedPending = false;  // the game has not yet taken the last character noted
     int64_t lastCounter = 0;    // the last clock reading passed through, recorded or not
+    uint32_t lastCheckpointFrame = 0;
+    uint64_t lastCheckpointHash = 0;
     std::string nextTicket;
     int32_t ticketSeed = 0;
     int32_t calendarAtStart = 0;  // the real calendar when a game under a ticket started
