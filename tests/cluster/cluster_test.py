@@ -453,7 +453,7 @@ def main():
 
         run = Run(build, work, proxy.port)
         started = time.monotonic()
-        clients = [threading.Thread(target=run.guarded_client) for _ in range(CLIENTS)]
+        clients = [threading.Thread(target=run.guarded_client, daemon=True) for _ in range(CLIENTS)]
         for thread in clients:
             thread.start()
         try:
