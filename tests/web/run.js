@@ -290,6 +290,7 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
   const browser = await launch(profile);
   const helpers = { log, sleep, waitFor, probe, tap };
+  const headless = path.join(path.dirname(xmrender), '../headless/quarzo-headless');
   const checks = {
     pacing: async () => log(`frame pacing: ${await checkPacing()}`),
     game: () => playWholeGame(browser, address),
