@@ -10,6 +10,7 @@
 Module.quarzoSubmissions = (() => {
   const REPORT_EVERY = 300;  // frames
   const RETRY_MS = 60000;
+  const REPORT_TIMEOUT_MS = 15000;
   const EARLY_RENEWAL_S = 1800;  // a ticket this close to expiring is replaced before a game starts on it
   const KEPT = 'quarzo-world-pending';
   const STATE_IDLE = 0;
@@ -44,6 +45,7 @@ Module.quarzoSubmissions = (() => {
       if (typeof answer.ticket !== 'string' || !Number.isInteger(answer.seed) || !Number.isInteger(answer.expires)) return;
       if (!running() || !_quarzoRunUnderTicket(handOverText(answer.ticket), answer.seed)) return;
       handed = answer;
+      lastAsked = -Infinity;  // the wait is for failures only: the next game's ticket is asked for at once
       expiries.set(answer.ticket, answer.expires);
       if (board !== true) (board = true), listeners.forEach((listener) => listener({ board }));
     } catch (error) {
@@ -61,10 +63,12 @@ Module.quarzoSubmissions = (() => {
     return at;
   }
 
+  // A report that found no network is lost: the board notes its own clock as reports arrive.
   function report(ticket, frame, checkpoint) {
     const body = JSON.stringify({ ticket, frame, checkpoint });
-    reports = reports.then(() =>
-      fetch('api/progress', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body, cache: 'no-store' }).catch(() => {}));
+    const signal = globalThis.AbortSignal && AbortSignal.timeout ? AbortSignal.timeout(REPORT_TIMEOUT_MS) : undefined;
+    const headers = { 'Content-Type': 'application/json' };
+    reports = reports.then(() => fetch('api/progress', { method: 'POST', headers, body, cache: 'no-store', signal }).catch(() => {}));
   }
 
   function followGame() {
@@ -190,15 +194,13 @@ Module.quarzoSubmissions = (() => {
     if (resending) return;
     resending = true;
     try {
-      const list = pending();
-      if (!list.length) return keepPending(list);
-      const waiting = [];
-      for (const entry of list) {
+      const answered = new Set();
+      for (const entry of pending()) {
         const outcome = await send(fromBase64(entry.file));
-        if (outcome.later) waiting.push(entry);
-        else await settle(outcome, null);
+        if (!outcome.later) answered.add(entry.file), await settle(outcome, null);
       }
-      keepPending(waiting);
+      // Files kept while these were sent stay; the expired go.
+      keepPending(pending().filter((entry) => !answered.has(entry.file)));
     } finally {
       resending = false;
     }
