@@ -1,8 +1,10 @@
 // The world table from the page. On a plain static server the page finds no
 // board, shows no world table and says nothing. Served by a real
 // quarzo-board (SQLite in a temporary folder, the time check on), a game
-// played in a fresh browser profile runs under the board's ticket, reports
-// its progress, and is sent when it ends; the page says it was sent, its row
+// played in a fresh browser profile runs under the board's ticket and
+// reports its progress; it ends as the network goes, so the page keeps its
+// file and says it waits for the network; once the network is back the file
+// is sent and the page says so; its row
 // is on the world table and among the player's own with the score the board
 // played back, and "watch" on it plays the board's copy of the replay to the
 // same score.
@@ -79,6 +81,8 @@ async function playUnderTicket(page, tools) {
   await waitFor('name entry', 30, async () => (await probe(page)).entryRow === 1);
   await sleep(3000);  // the new row slides onto the panel before keys count
   for (const key of NAME) await tap(page, key, 40), await sleep(100);
+  // The game ends as the network goes: its file waits for the network.
+  await page.setOfflineMode(true);
   await tap(page, 'Enter');
   await waitFor('end of the name entry', 10, async () => (await probe(page)).entryRow === 0);
   return over;
@@ -97,11 +101,16 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
     const over = await playUnderTicket(page, tools);
     log(`world table: a game under the board's ticket ended with ${over.score} points at level ${over.level} after ${((Date.now() - started) / 1000).toFixed(0)} s`);
 
-    const status = await waitFor('what became of the submission', 120, async () => {
-      const now = (await submissions(page)).status;
-      return /sent|refused|not sent|waiting/.test(now) && now;
+    const offline = await waitFor('what became of the submission offline', 60, async () => (await submissions(page)).status);
+    const kept = await submissions(page);
+    if (!/waiting for the network/.test(offline) || kept.pending !== 1) throw new Error(`offline the page says "${offline}" with ${kept.pending} files kept`);
+    await page.setOfflineMode(false);
+    const status = await waitFor('what became of the submission online', 120, async () => {
+      const now = await submissions(page);
+      return now.status !== offline && !now.pending && now.status;
     });
     if (!/^World table: sent/.test(status)) throw new Error(`the page says "${status}"\n${board.log()}`);
+    log(`world table: offline at its end the page said "${offline}", and once online again "${status}"`);
     const row = await waitFor('the row on the world table', 30, () => page.evaluate((name) => {
       const { top, own } = Module.quarzoWorldTable.shown;
       const mine = own.find((each) => each.name === name);
@@ -109,7 +118,7 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
       return mine && top.some((each) => each.id === mine.id) && listed && !document.getElementById('world').hidden && mine;
     }, NAME));
     if (row.score !== over.score || row.level !== over.level) throw new Error(`the board's row ${JSON.stringify(row)} for a game of ${over.score} points at level ${over.level}`);
-    log(`world table: the page says "${status}"; the row is on the world table and among the player's own`);
+    log('world table: the row is on the world table and among the player\'s own, with the game\'s score and level');
 
     const watchStarted = Date.now();
     await page.evaluate(() => (Module.quarzoReplays.result.watched = null));
