@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,9 +33,16 @@ bool openedValid = false;
 Replay toWatch;
 bool watchAsked = false;
 std::string answer;
+// The world table's ticket handed over for the next game, and the one the game being recorded runs under.
+std::string handedTicket;
+std::string gameTicket;
+bool wasRecording = false;
 
 EM_JS(void, tapeRecordedJs, (int id, const uint8_t* tape, size_t size),
       { Module.quarzoReplays.recorded(id, HEAPU8.slice(tape, tape + size)); });
+
+EM_JS(void, gameEndedJs, (int id, const char* ticket, const char* checkpoint),
+      { Module.quarzoSubmissions.gameEnded(id, UTF8ToString(ticket), JSON.parse(UTF8ToString(checkpoint))); });
 
 EM_JS(void, watchEndedJs, (const char* result), { Module.quarzoReplays.watchEnded(UTF8ToString(result)); });
 
@@ -81,6 +89,25 @@ void watchAskedReplay() {
     watchEndedJs(text);
 }
 
+// The recorder takes the ticket it was handed when its next game starts.
+void followTicket() {
+    const bool recording = liveRecorder->recording();
+    if (recording && !wasRecording) {
+        gameTicket = handedTicket;
+        handedTicket.clear();
+    }
+    wasRecording = recording;
+}
+
+// The last checkpoint written: its frame and its hash as the board reads it.
+const char* checkpointJson() {
+    char text[80];
+    std::snprintf(text, sizeof text, "{\"frame\":%u,\"checkpoint\":\"%016" PRIx64 "\"}",
+                  liveRecorder->checkpointFrame(), liveRecorder->checkpointHash());
+    answer = text;
+    return answer.c_str();
+}
+
 // Between games: the title, with no name being entered.
 bool betweenGames() { return liveGame->state == STATE_TITLE && liveGame->entryRow == 0 && !liveRecorder->recording(); }
 
@@ -96,10 +123,13 @@ void recordEveryGame(ReplayRecorder& recorder, Game& game) {
 
 void betweenLiveFrameSteps() {
     if (liveRecorder->gameEnded()) {
+        gameEndedJs(lastPacked + 1, jsonText(gameTicket).c_str(), checkpointJson());
+        gameTicket.clear();
         const Replay replay = liveRecorder->take();
         packing[++lastPacked] = replay.header;
         tapeRecordedJs(lastPacked, replay.tape.data(), replay.tape.size());
     }
+    followTicket();
     if (watchAsked && betweenGames()) watchAskedReplay();
 }
 
@@ -169,6 +199,24 @@ EMSCRIPTEN_KEEPALIVE const char* quarzoTableRows() {
                   jsonText(name) + "\"]";
     }
     answer += "]";
+    return answer.c_str();
+}
+
+// The next game runs under this world-table ticket; 0 (refused) once a game has started.
+EMSCRIPTEN_KEEPALIVE int quarzoRunUnderTicket(const char* ticket, int32_t seed) {
+    if (!liveRecorder || liveRecorder->recording()) return 0;
+    liveRecorder->runUnderTicket(ticket, seed);
+    handedTicket = ticket;
+    return 1;
+}
+
+// The game being played under a ticket, for its progress reports:
+// {"ticket":T,"frame":F,"checkpoint":H}, the ticket empty for none.
+EMSCRIPTEN_KEEPALIVE const char* quarzoTicketProgress() {
+    const bool underTicket = liveRecorder && liveRecorder->recording() && !gameTicket.empty();
+    if (!underTicket) return "{\"ticket\":\"\"}";
+    checkpointJson();
+    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\"," + answer.substr(1);
     return answer.c_str();
 }
 

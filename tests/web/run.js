@@ -4,7 +4,8 @@
 // page players get (build/web/dist), ASSETS the folder with gfx/ and music.xm
 // they were built from, XMRENDER the native xmrender. A whole game as a player
 // has it, then a reload that shows the new high-score row, then the music as
-// the audio path plays it against xmrender's render, and the rest below.
+// the audio path plays it against xmrender's render, and the rest below
+// (a game for the world table on a quarzo-board beside XMRENDER).
 // --only runs the named checks alone (while working on them). Prints what it
 // measures.
 'use strict';
@@ -20,6 +21,7 @@ const { checkTwoTabsShareScores } = require('./scores');
 const { checkDelivery } = require('./delivery');
 const { checkTouch } = require('./touch');
 const { checkGamepad } = require('./gamepad');
+const { checkWorldTable } = require('./world-table');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -307,6 +309,9 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
     delivery: () => checkDelivery(browser, dist, releaseDist, assets, log),
     touch: () => checkTouch(browser, address, helpers),
     gamepad: () => checkGamepad(browser, address, helpers),
+    // A real quarzo-board beside the native tools: the page on it, the pictures the page was built with.
+    'world-table': () => checkWorldTable(browser, address,
+      { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board') }, helpers),
   };
   const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;

@@ -1,7 +1,8 @@
 // Replays on the page. Every game is recorded by the game itself; when one
 // ends, its raw tape comes here, is packed as a zlib stream (the browser's
 // CompressionStream, or stored blocks written here where it has none) and
-// made into a replay file by the game. The page keeps the replays of its
+// made into a replay file by the game (and sent to the world table when the
+// game ran under its ticket: submissions.js). The page keeps the replays of its
 // table's rows (IndexedDB, one per row, found by score, level and name),
 // keeps the last game's in memory, and opens files from a picker or dropped
 // on the page. "watch" plays the chosen one on the canvas at 1x, 2x or 4x;
@@ -155,6 +156,7 @@ Module.quarzoReplays = (() => {
       const size = _quarzoMakeReplayFile(id, handOver(packed), packed.length, tape.length);
       if (!size) return;
       const bytes = HEAPU8.slice(_quarzoMadeReplayFile(), _quarzoMadeReplayFile() + size);
+      Module.quarzoSubmissions.recorded(id, bytes);
       const header = JSON.parse(UTF8ToString(_quarzoOpenReplay(handOver(bytes), bytes.length)));
       replays.set(LAST_GAME, { label: `last game: ${header.score}`, bytes, header });
       const keep = header.name ? { key: rowKey(header.score, header.level, header.name), bytes } : null;
