@@ -1,5 +1,7 @@
 #include "replay/PicturesHash.h"
 
+#include "replay/Fnv1a.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,14 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void mix(uint64_t& hash, const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<uint8_t>(data[i])) * 0x100000001b3ull;
-}
-
-}  // namespace
-
 uint64_t hashPictures(const std::string& dir) {
     std::error_code error;
     std::vector<fs::path> pictures;
@@ -23,14 +17,14 @@ uint64_t hashPictures(const std::string& dir) {
         if (it->path().extension() == ".bmp") pictures.push_back(it->path());
     if (error || pictures.empty()) return 0;
     std::sort(pictures.begin(), pictures.end());
-    uint64_t hash = 0xcbf29ce484222325ull;
+    Fnv1a hash;
     for (const fs::path& picture : pictures) {
         const std::string name = picture.filename().string();
-        mix(hash, name.c_str(), name.size() + 1);
+        hash.bytes(name.c_str(), name.size() + 1);
         std::ifstream file(picture, std::ios::binary);
         if (!file) return 0;
         const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        mix(hash, bytes.data(), bytes.size());
+        hash.bytes(bytes.data(), bytes.size());
     }
-    return hash;
+    return hash.value;
 }

@@ -1,25 +1,20 @@
 #include "replay/StateHash.h"
 
 #include "game/Game.h"
+#include "replay/Fnv1a.h"
 
 #include <cstring>
 
 namespace {
 
-// FNV-1a, 64 bits: the same on every build, and enough to tell states apart.
-class Hash {
+class Hash : public Fnv1a {
 public:
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 0x100000001b3ull;
-    }
     void number(int64_t n) { bytes(&n, sizeof n); }
     void real(double d) {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         bytes(&bits, sizeof bits);
     }
-    uint64_t value = 0xcbf29ce484222325ull;
 };
 
 void hashList(Hash& hash, const EntityList* list) {
