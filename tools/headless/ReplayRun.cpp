@@ -58,11 +58,7 @@ int runReplay(Options& options) {
         if (frame == shown) return;
         shown = frame;
         if (options.trace) printTrace(frame, game);
-        while (!options.shots.empty() && options.shots.begin()->first <= frame) {
-            if (!writeBitmap(options.shots.begin()->second, soft.screenImage()))
-                std::fprintf(stderr, "quarzo-headless: cannot write %s\n", options.shots.begin()->second.c_str());
-            options.shots.erase(options.shots.begin());
-        }
+        takeDueShots(frame, soft, options.shots);
     };
     player.begin(game);
     afterStep();

@@ -112,17 +112,9 @@ int main(int argc, char** argv) {
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
     // A shot shows the screen at the first moment its frame is reached, also
     // during a wait inside a frame step (announcements, game over, pause).
-    auto takeDueShots = [&] {
-        const long long frame = host.currentFrame();
-        while (!options.shots.empty() && options.shots.begin()->first <= frame) {
-            if (!writeBitmap(options.shots.begin()->second, soft.screenImage()))
-                std::fprintf(stderr, "quarzo-headless: cannot write %s\n", options.shots.begin()->second.c_str());
-            options.shots.erase(options.shots.begin());
-        }
-    };
     host.onWait = [&] {
         host.deliverTimerTicks(game);
-        takeDueShots();
+        takeDueShots(host.currentFrame(), soft, options.shots);
     };
     for (long long frame = host.currentFrame(); frame < options.frames; frame = host.currentFrame()) {
         host.deliverKeys(game);
@@ -134,7 +126,7 @@ int main(int argc, char** argv) {
         recorder.endFrame();
         host.deliverTimerTicks(game);
         if (options.trace) printTrace(frame, game);
-        takeDueShots();
+        takeDueShots(host.currentFrame(), soft, options.shots);
         if (recording && recorder.gameEnded()) {
             if (!writeRecording(options.recordFile, recorder)) return 1;
             recording = false;
