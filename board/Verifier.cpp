@@ -1,5 +1,7 @@
 #include "board/Verifier.h"
 
+#include <cstdio>
+
 Verifier::Verifier(const VerifierSettings& given) : settings(given) {
     unsigned count = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     if (!settings.queueLimit) settings.queueLimit = 8 * count;
@@ -32,8 +34,10 @@ Verdict Verifier::play(const Job& job) const {
     limits.wallSeconds = 2 * limits.cpuSeconds + 10;
     limits.memoryBytes = settings.memoryBytes;
     Verdict verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
-    if (verdict.kind == Verdict::killed)
+    if (verdict.kind == Verdict::killed) {
+        std::fprintf(stderr, "quarzo-board: a playback was killed from outside; playing it again\n");
         verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
+    }
     return verdict;
 }
 

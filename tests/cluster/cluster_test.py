@@ -7,7 +7,7 @@ docs/deploy/postgresql.sql, nginx running docs/deploy/quarzo-board.nginx.conf
 300 short games with quarzo-headless under tickets from the board and submit
 them through nginx, retrying on network errors and 5xx as the page does.
 Meanwhile one instance is killed (SIGKILL) and started again, a worker
-process is killed mid-playback, PostgreSQL is killed and started again, and
+process is caught and killed mid-playback, PostgreSQL is killed and started again, and
 the other instance is stopped with SIGTERM (it drains) and started again. In
 the end the table holds exactly one row a game, with the score the board
 played back, and every answer a client was given is among them.
@@ -80,11 +80,14 @@ class Instance:
 
     def workers(self):
         """The pids of the worker processes playing back now."""
+        # Each thread's children are listed apart: the playbacks are forked by the verifier's threads.
+        children = []
         try:
-            with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as f:
-                children = f.read().split()
+            for thread in os.listdir("/proc/%d/task" % self.process.pid):
+                with open("/proc/%d/task/%s/children" % (self.process.pid, thread)) as f:
+                    children += f.read().split()
         except OSError:
-            return []
+            pass
         found = []
         for child in children:
             try:
@@ -341,11 +344,7 @@ def faults(run, first, second, pg):
     first.start()
     print("%s started again" % first.name, flush=True)
 
-    # A playback lasts a few hundredths of a second: caught when one is seen.
-    wait_until(lambda: second.workers() or run.count() >= 120 or run.refusals, "a playback in progress", run)
-    for pid in second.workers()[:1]:
-        print("killing a worker of %s (SIGKILL)" % second.name, flush=True)
-        os.kill(pid, signal.SIGKILL)
+    kill_a_playback(run, first, second)
 
     after(120)
     print("PostgreSQL killed and started again", flush=True)
@@ -363,11 +362,33 @@ def faults(run, first, second, pg):
     print("%s started again" % second.name, flush=True)
 
 
-def wait_until(condition, what, run):
+def kill_a_playback(run, *instances):
+    """Kills (SIGKILL) a worker caught mid-playback: the board must play that submission again.
+    A playback lasts a few hundredths of a second, so the worker is first stopped where it is,
+    and killed only if it had not ended by then."""
+    while True:
+        instance, pid = wait_until(lambda: next(((i, p) for i in instances for p in i.workers()), None),
+                                   "a playback in progress", run, interval=0.005)
+        try:
+            os.kill(pid, signal.SIGSTOP)
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if state == "T":
+            break
+    print("killing a worker of %s mid-playback (SIGKILL)" % instance.name, flush=True)
+    os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: "a playback was killed from outside; playing it again" in instance.text(),
+               instance.name + " to say it plays the killed playback again", run)
+
+
+def wait_until(condition, what, run, interval=0.05):
     while time.monotonic() < run.deadline:
-        if condition():
-            return
-        time.sleep(0.05)
+        found = condition()
+        if found:
+            return found
+        time.sleep(interval)
     raise TimeoutError("gave up waiting for " + what)
 
 
