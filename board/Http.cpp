@@ -3,6 +3,7 @@
 #include "board/Submission.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,13 @@ namespace {
 // Connections are kept alive by their own thread, and submissions wait for
 // their playback on one: enough for a busy table and a full queue.
 constexpr size_t HTTP_THREADS = 64;
+// A proxy keeps its connections to the board open: reusing them spares a
+// connection's set-up per request.
+constexpr size_t REQUESTS_A_CONNECTION = 1000;
+// The library listens with a queue of 5: a burst of new connections (a proxy
+// opening its pool, many players at once) overflowed it, and each one dropped
+// waited a second to try again. Listening again sets a longer queue.
+constexpr int LISTEN_QUEUE = 511;
 
 std::string clientAddress(const httplib::Request& request, bool trustProxy) {
     if (trustProxy && request.has_header("X-Forwarded-For")) {
@@ -64,6 +72,10 @@ bool serveHttp(Board& board, const HttpSettings& settings) {
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
     server.set_payload_max_length(MAX_SUBMISSION_BYTES);
+    server.set_keep_alive_max_count(REQUESTS_A_CONNECTION);
+    // An answer goes out whole at once: otherwise its last part waits for the
+    // peer's delayed acknowledgement (40 ms) of the headers.
+    server.set_tcp_nodelay(true);
     const bool trust = settings.trustProxy;
 
     server.Post("/api/tickets", [&](const httplib::Request& request, httplib::Response& response) {
@@ -102,7 +114,12 @@ bool serveHttp(Board& board, const HttpSettings& settings) {
         std::fprintf(stderr, "quarzo-board: the page folder %s cannot be served\n", settings.pageDir.c_str());
         return false;
     }
-    if (!server.bind_to_port(settings.host.c_str(), settings.port)) {
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
+    if (!server.bind_to_port(settings.host.c_str(), settings.port) || ::listen(listening, LISTEN_QUEUE) != 0) {
         std::fprintf(stderr, "quarzo-board: cannot listen on %s:%d\n", settings.host.c_str(), settings.port);
         return false;
     }

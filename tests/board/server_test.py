@@ -372,6 +372,23 @@ def hide_a_row(build, database, board):
     check(board.request("GET", "/api/replays/" + rows[0]["sha256"])[0] == 404, "a hidden row's replay is gone")
 
 
+def connections(board):
+    """What a proxy in front relies on: connections kept open for many requests, and a listen
+    queue long enough for a burst of new ones (a dropped connection waits a second to retry)."""
+    connection = http.client.HTTPConnection("127.0.0.1", board.port, timeout=DEADLINE)
+    closing = []
+    for _ in range(20):
+        connection.request("GET", "/api/table")
+        response = connection.getresponse()
+        response.read()
+        closing.append(response.getheader("Connection", "keep-alive").lower() == "close")
+    connection.close()
+    check(not any(closing), "one connection carries 20 requests: %s" % closing)
+    listening = subprocess.run(["ss", "-Hltn", "sport = :%d" % board.port], capture_output=True,
+                               text=True).stdout.split()
+    check(len(listening) >= 3 and int(listening[2]) >= 128, "the listen queue holds a burst: %s" % listening)
+
+
 def rate_limited(board):
     # The counts start afresh each minute: a run that crossed one is taken again.
     while True:
@@ -434,6 +451,7 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         moderation(build, database)
         hide_a_row(build, database, timed)
         rate_limited(timed)
+        connections(fast)
         if pg:
             database_killed(pg, fast)
         else:
