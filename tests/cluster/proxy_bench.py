@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Benchmarks of quarzo-board behind nginx on PostgreSQL (figures, not a test).
+
+The deploy files as they stand, as in cluster_test.py, on loopback:
+
+1. Submissions verified per second through the proxy, with one instance
+   behind it and with two: whole recorded games sent again and again by
+   several clients; each is read, checked and played back in full by a
+   worker process before its claimed score (altered, so that no row is made
+   and the same game can be sent again) is found wrong. The machine's CPU use
+   over the measurement says what bounds it.
+2. The table's read latency through the proxy: wrk asks GET /api/table at
+   about 1,000 requests a second while games keep arriving for playback.
+
+usage: proxy_bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
+"""
+
+import json
+import re
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "board"))
+sys.path.insert(0, HERE)
+from bench import IDLE_SCRIPT, keep_sending, record_game, throughput  # noqa: E402
+from cluster_test import DEPLOY, Instance, Nginx, psql, request  # noqa: E402
+from server_test import ROOT, Postgres, ReplayFile, free_port  # noqa: E402
+
+RATE = 1000
+CONNECTIONS = 40
+CLIENTS_PER_INSTANCE = 6
+TABLE_ROWS = 500
+# A short game that plays (a few thousand frame steps) and a long one where the
+# ship waits for its end (twenty to thirty thousand): from the two, what a
+# submission costs at its start and for each frame step.
+GAMES = (("short", None, 0.0333333), ("long", IDLE_SCRIPT, 0.045))
+
+WRK_SCRIPT = """
+-- Every connection waits between its requests so that all of them together
+-- ask about RATE a second.
+function delay()
+  return %d * 1000 / %d
+end
+""" % (CONNECTIONS, RATE)
+
+
+class Target:
+    """A port answering requests, asked as the board bench asks one board."""
+
+    def __init__(self, port):
+        self.port = port
+
+    def request(self, method, path, body=None):
+        return request(self.port, method, path, body)
+
+    def ticket(self):
+        status, _, data = self.request("POST", "/api/tickets", b"")
+        assert status == 201, (status, data)
+        return json.loads(data)
+
+
+class CpuUse:
+    """Between start and stop: the share of the machine's CPU time spent busy (/proc/stat), and
+    the CPU seconds the instances spent themselves and in their finished workers (/proc/PID/stat)."""
+
+    def __init__(self, instances):
+        self.pids = [instance.process.pid for instance in instances]
+
+    def read(self):
+        with open("/proc/stat") as f:
+            fields = [int(x) for x in f.readline().split()[1:]]
+        own = workers = 0
+        for pid in self.pids:
+            with open("/proc/%d/stat" % pid) as f:
+                stat = [int(x) for x in f.read().rsplit(")", 1)[1].split()[11:15]]
+            own += stat[0] + stat[1]
+            workers += stat[2] + stat[3]
+        return sum(fields), fields[3] + fields[4], own, workers  # all, idle + iowait, in clock ticks
+
+    def __enter__(self):
+        self.start = self.read()
+        return self
+
+    def __exit__(self, *_):
+        total, idle, own, workers = (b - a for a, b in zip(self.start, self.read()))
+        tick = 1 / os.sysconf("SC_CLK_TCK")
+        self.busy = 1 - idle / total if total else 0.0
+        self.busy_seconds = (total - idle) * tick  # of all cores together
+        self.board_seconds = own * tick
+        self.worker_seconds = workers * tick
+
+
+def record(build, work, proxy):
+    """The two games, recorded under tickets the board issued; each with its score altered."""
+    recordings = [(name, record_game(build, work, proxy.ticket(), name, text, dt)) for name, text, dt in GAMES]
+    games = {}
+    for name, (path, process) in recordings:
+        if process.wait() != 0:
+            raise RuntimeError("quarzo-headless could not record")
+        with open(path, "rb") as f:
+            replay = ReplayFile(f.read())
+        if not replay.finished:
+            raise RuntimeError("the %s game did not end within its frames" % name)
+        frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
+        games[name] = (frames, replay.with_score(replay.score + 1))
+        print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
+    return games
+
+
+def measure_throughput(proxy, instances, games, seconds):
+    """Submissions verified a second for each game, and where the CPU time went. A frame step's
+    cost depends on the game (a full grid costs more), so the games of 2 and 10 minutes are
+    reckoned from the slower game, start included, scaled up to their length and never below that
+    game's whole cost: an upper bound."""
+    playbacks, around = [], []
+    clients = CLIENTS_PER_INSTANCE * len(instances)
+    for name, (frames, body) in games.items():
+        with CpuUse(instances) as cpu:
+            rate, counts = throughput(proxy, body, seconds, clients=clients)
+        submissions = rate * seconds
+        total, playback = cpu.busy_seconds / submissions, cpu.worker_seconds / submissions
+        playbacks.append((playback / frames, frames, playback))
+        around.append(total - playback)
+        print("%d instance(s), %s game of %d steps: %.1f submissions verified a second (answers: %s); CPU %.0f%% "
+              "busy: playback workers %.0f%%, the boards' own threads %.0f%%, the rest (nginx, PostgreSQL, "
+              "the clients) %.0f%%; a submission %.1f ms of a core, %.1f of them playing back (%.0f steps a "
+              "second a core)" %
+              (len(instances), name, frames, rate, sorted(set(map(str, counts))), 100 * cpu.busy,
+               100 * cpu.worker_seconds / cpu.busy_seconds, 100 * cpu.board_seconds / cpu.busy_seconds,
+               100 * (1 - (cpu.worker_seconds + cpu.board_seconds) / cpu.busy_seconds), 1000 * total,
+               1000 * playback, frames / playback), flush=True)
+    for minutes in (2, 10):
+        steps = minutes * 60 * 60
+        _, worst_frames, worst_playback = max(playbacks)
+        cost = max(1, steps / worst_frames) * worst_playback + max(around)
+        print("  a %d-minute game (%d steps): at most %.0f ms of a core; at least %.1f a second on this "
+              "machine's %d cores" % (minutes, steps, 1000 * cost, os.cpu_count() / cost, os.cpu_count()),
+              flush=True)
+
+
+def fill_table(pg, rows):
+    psql(pg, "quarzo_board", "-c",
+         "INSERT INTO board.runs (ticket_id, sha256, name, score, level, date, version, replay)"
+         " SELECT 'bench' || i, lpad(to_hex(i), 64, '0'), 'row' || i, i * 7 %% 1000, 1 + i %% 9, 1800000000 + i,"
+         " '1.1', convert_to(repeat('x', 3000), 'UTF8') FROM generate_series(1, %d) AS i" % rows)
+
+
+def read_latency(work, port, body, seconds, senders, where):
+    """wrk's figures for GET /api/table at about RATE a second, while `senders` clients keep submitting."""
+    script = os.path.join(work, "rate.lua")
+    with open(script, "w") as f:
+        f.write(WRK_SCRIPT)
+    stop = threading.Event()
+    counts = []
+    threads = [threading.Thread(target=keep_sending, args=(Target(port), body, stop, counts)) for _ in range(senders)]
+    for t in threads:
+        t.start()
+    with CpuUse([]) as cpu:
+        out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
+                              "http://127.0.0.1:%d/api/table" % port], capture_output=True, text=True)
+    stop.set()
+    for t in threads:
+        t.join()
+    figures = dict(re.findall(r"^\s*(50%|99%|Requests/sec:)\s+(\S+)", out.stdout, re.MULTILINE))
+    print("GET /api/table (100 rows of %d) %s, %d submissions played back meanwhile: %s requests a second, "
+          "p50 %s, p99 %s, CPU %.0f%% busy" % (TABLE_ROWS, where, sum(1 for s in counts if s == "played"),
+                                               figures.get("Requests/sec:"), figures.get("50%"), figures.get("99%"),
+                                               100 * cpu.busy), flush=True)
+    if not figures:
+        print(out.stdout + out.stderr, flush=True)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native"))
+    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    work = tempfile.mkdtemp(prefix="quarzo-proxy-bench-")
+    pg = None
+    proxies, instances = [], []
+    try:
+        pg = Postgres(work)
+        if os.geteuid() == 0:
+            os.chmod(work, 0o711)  # nginx's workers pass through to their own folders
+        psql(pg, "postgres", "-f", os.path.join(DEPLOY, "postgresql.sql"))
+        database = "postgresql://quarzo_board@127.0.0.1:%d/quarzo_board?connect_timeout=3" % pg.port
+        key_file = os.path.join(work, "board.key")
+        with open(key_file, "w") as f:
+            f.write(os.urandom(32).hex())
+        os.chmod(key_file, 0o600)
+        page = os.path.join(work, "page")
+        os.makedirs(page)
+        with open(os.path.join(page, "index.html"), "w") as f:
+            f.write("<!doctype html><title>quarzo</title>")
+        ports = [free_port(), free_port()]
+        instances = [Instance(build, work, name, port, database, key_file, page)
+                     for name, port in zip(("board-a", "board-b"), ports)]
+        for instance in instances:
+            instance.command += ["--queue", "64"]
+            instance.start()
+        fill_table(pg, TABLE_ROWS)
+
+        # One instance: both of the proxy's upstream lines name it.
+        proxies.append(Nginx(os.path.join(work, "one"), [ports[0], ports[0]]))
+        games = record(build, work, Target(proxies[0].port))
+        measure_throughput(Target(proxies[0].port), instances[:1], games, seconds)
+        proxies.append(Nginx(os.path.join(work, "two"), ports))
+        measure_throughput(Target(proxies[1].port), instances, games, seconds)
+        body = min(games.values())[1]
+        read_latency(work, ports[0], body, seconds, 0, "from one instance directly")
+        read_latency(work, proxies[1].port, body, seconds, 0, "through the proxy")
+        read_latency(work, proxies[1].port, body, seconds, 2, "through the proxy")
+    finally:
+        for proxy in proxies:
+            proxy.stop()
+        for instance in instances:
+            instance.end()
+        if pg:
+            pg.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
