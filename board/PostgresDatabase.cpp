@@ -1,6 +1,7 @@
 #include "board/PostgresDatabase.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,14 @@ void check(pg_conn* connection, const Result& result) {
     if (state && std::string(state) == UNIQUE_VIOLATION) throw UniqueViolation(message);
     if (PQstatus(connection) != CONNECTION_OK || unavailableState(state)) throw DatabaseUnavailable(message);
     throw std::runtime_error(message);
+}
+
+// An idle connection has nothing to read unless the database is closing it
+// (it restarted, or ended the session): such a one is dropped rather than
+// failing the request that would use it.
+bool stillOpen(pg_conn* connection) {
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    return PQstatus(connection) == CONNECTION_OK && poll(&socket, 1, 0) == 0;
 }
 
 }  // namespace
@@ -54,13 +63,9 @@ PostgresDatabase::~PostgresDatabase() {
 }
 
 pg_conn* PostgresDatabase::take() {
-    {
-        std::lock_guard<std::mutex> held(lock);
-        if (!idle.empty()) {
-            pg_conn* connection = idle.back();
-            idle.pop_back();
-            return connection;
-        }
+    while (pg_conn* connection = takeIdle()) {
+        if (stillOpen(connection)) return connection;
+        PQfinish(connection);
     }
     // A database host that does not answer must not hold a request for long:
     // 5 s unless the URL says otherwise (its own values come after, and win).
@@ -74,6 +79,14 @@ pg_conn* PostgresDatabase::take() {
     }
     PQsetErrorVerbosity(connection, PQERRORS_TERSE);
     Result quiet(PQexec(connection, "SET client_min_messages TO WARNING"), PQclear);
+    return connection;
+}
+
+pg_conn* PostgresDatabase::takeIdle() {
+    std::lock_guard<std::mutex> held(lock);
+    if (idle.empty()) return nullptr;
+    pg_conn* connection = idle.back();
+    idle.pop_back();
     return connection;
 }
 

@@ -22,6 +22,7 @@ public:
 private:
     class Lease;
     pg_conn* take();
+    pg_conn* takeIdle();
     void give(pg_conn* connection);
 
     std::string url;

@@ -13,6 +13,7 @@ board.
 usage: server_test.py BUILD_DIR (the native build: build/native)
 """
 
+from concurrent.futures import ThreadPoolExecutor
 import http.client
 import json
 import os
@@ -437,6 +438,17 @@ def database_killed(pg, board):
     check(board.request("POST", "/api/tickets", b"")[0] == 201, "tickets again once the database is back")
 
 
+def database_restarted(pg, board):
+    """Connections the board kept open from before a restart are dead after it: found so
+    before use, so that no request fails for them."""
+    with ThreadPoolExecutor(8) as pool:  # several at once leave several connections in the pool
+        list(pool.map(lambda _: board.request("GET", "/api/table"), range(8)))
+    pg.kill()
+    pg.start()
+    statuses = [board.request("GET", "/api/table")[0] for _ in range(12)]
+    check(statuses == [200] * 12, "every read after the database restarted answers 200: %s" % statuses)
+
+
 def scenario(build, work, database, key_file, recorded, pg=None):
     page = os.path.join(work, "page")
     os.makedirs(page)
@@ -453,6 +465,7 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         rate_limited(timed)
         connections(fast)
         if pg:
+            database_restarted(pg, fast)
             database_killed(pg, fast)
         else:
             queue_full(build, work, database, key_file, page, recorded)
