@@ -371,16 +371,23 @@ def kill_a_playback(run, *instances):
                                    "a playback in progress", run, interval=0.005)
         try:
             os.kill(pid, signal.SIGSTOP)
-            with open("/proc/%d/stat" % pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
+        except ProcessLookupError:
             continue
-        if state == "T":
+        wait_until(lambda: process_state(pid) in ("T", "Z", "X", "gone"), "the worker to stop", run, interval=0.001)
+        if process_state(pid) == "T":
             break
     print("killing a worker of %s mid-playback (SIGKILL)" % instance.name, flush=True)
     os.kill(pid, signal.SIGKILL)
     wait_until(lambda: "a playback was killed from outside; playing it again" in instance.text(),
                instance.name + " to say it plays the killed playback again", run)
+
+
+def process_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
 
 
 def wait_until(condition, what, run, interval=0.05):
