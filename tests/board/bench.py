@@ -28,13 +28,14 @@ from server_test import Board, ReplayFile, ROOT  # noqa: E402
 RATE = 500
 CONNECTIONS = 40
 
-WRK_SCRIPT = """
+def wrk_script(connections, rate):
+    return """
 -- Every connection waits between its requests so that all of them together
--- ask about RATE a second.
+-- ask about %d a second.
 function delay()
   return %d * 1000 / %d
 end
-""" % (CONNECTIONS, RATE)
+""" % (rate, connections, rate)
 
 
 # Two whole games where the ship only waits until the game ends: the step's
@@ -143,7 +144,7 @@ def main():
 
         script = os.path.join(work, "rate.lua")
         with open(script, "w") as f:
-            f.write(WRK_SCRIPT)
+            f.write(wrk_script(CONNECTIONS, RATE))
         stop = threading.Event()
         counts = []
         shorter = games["shorter"][1]

@@ -53,12 +53,12 @@ def check(condition, what):
 class Instance:
     """One quarzo-board, in a process group of its own with its workers."""
 
-    def __init__(self, build, work, name, port, database, key_file, page):
+    def __init__(self, build, work, name, port, database, key_file, page, *options):
         self.name, self.port, self.process = name, port, None
         self.command = [os.path.join(build, "board", "quarzo-board"), "--listen", "127.0.0.1:%d" % port,
                         "--database", database, "--key-file", key_file, "--page", page,
                         "--pictures", os.path.join(build, "dist"), "--trust-proxy", "--no-time-check",
-                        "--rate-limits", "100000,100000,100000"]
+                        "--rate-limits", "100000,100000,100000", *options]
         self.log_path = os.path.join(work, name + ".log")
 
     def start(self):
@@ -456,6 +456,22 @@ def check_proxy(port, instances):
     check(status >= 500, "the API is not served from the cache (%s)" % status)
 
 
+def two_instances(build, work, pg, *options):
+    """The database made as docs/deploy says, a key, a page, and two instances on them (not started)."""
+    psql(pg, "postgres", "-f", os.path.join(DEPLOY, "postgresql.sql"))
+    database = "postgresql://quarzo_board@127.0.0.1:%d/quarzo_board?connect_timeout=3" % pg.port
+    key_file = os.path.join(work, "board.key")
+    with open(key_file, "w") as f:
+        f.write(os.urandom(32).hex())
+    os.chmod(key_file, 0o600)
+    page = os.path.join(work, "page")
+    os.makedirs(page)
+    with open(os.path.join(page, "index.html"), "w") as f:
+        f.write("<!doctype html><title>quarzo</title>")
+    return database, [Instance(build, work, name, free_port(), database, key_file, page, *options)
+                      for name in ("board-a", "board-b")]
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native"))
     work = tempfile.mkdtemp(prefix="quarzo-cluster-test-")
@@ -463,22 +479,10 @@ def main():
     instances = []
     try:
         pg = Postgres(work)
-        psql(pg, "postgres", "-f", os.path.join(DEPLOY, "postgresql.sql"))
-        database = "postgresql://quarzo_board@127.0.0.1:%d/quarzo_board?connect_timeout=3" % pg.port
-        key_file = os.path.join(work, "board.key")
-        with open(key_file, "w") as f:
-            f.write(os.urandom(32).hex())
-        os.chmod(key_file, 0o600)
-        page = os.path.join(work, "page")
-        os.makedirs(page)
-        with open(os.path.join(page, "index.html"), "w") as f:
-            f.write("<!doctype html><title>quarzo</title>")
-        ports = [free_port(), free_port()]
-        instances = [Instance(build, work, name, port, database, key_file, page)
-                     for name, port in zip(("board-a", "board-b"), ports)]
+        database, instances = two_instances(build, work, pg)
         for instance in instances:
             instance.start()
-        proxy = Nginx(work, ports)
+        proxy = Nginx(work, [instance.port for instance in instances])
 
         run = Run(build, work, proxy.port)
         started = time.monotonic()

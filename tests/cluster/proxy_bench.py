@@ -27,9 +27,9 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "board"))
 sys.path.insert(0, HERE)
-from bench import IDLE_SCRIPT, keep_sending, record_game, throughput  # noqa: E402
-from cluster_test import DEPLOY, Instance, Nginx, psql, request  # noqa: E402
-from server_test import ROOT, Postgres, ReplayFile, free_port  # noqa: E402
+from bench import IDLE_SCRIPT, keep_sending, record_game, throughput, wrk_script  # noqa: E402
+from cluster_test import Nginx, psql, request, two_instances  # noqa: E402
+from server_test import ROOT, Postgres, ReplayFile  # noqa: E402
 
 RATE = 1000
 CONNECTIONS = 40
@@ -39,15 +39,6 @@ TABLE_ROWS = 500
 # ship waits for its end (twenty to thirty thousand): from the two, what a
 # submission costs at its start and for each frame step.
 GAMES = (("short", None, 0.0333333), ("long", IDLE_SCRIPT, 0.045))
-
-WRK_SCRIPT = """
--- Every connection waits between its requests so that all of them together
--- ask about RATE a second.
-function delay()
-  return %d * 1000 / %d
-end
-""" % (CONNECTIONS, RATE)
-
 
 class Target:
     """A port answering requests, asked as the board bench asks one board."""
@@ -154,7 +145,7 @@ def read_latency(work, port, body, seconds, senders, where):
     """wrk's figures for GET /api/table at about RATE a second, while `senders` clients keep submitting."""
     script = os.path.join(work, "rate.lua")
     with open(script, "w") as f:
-        f.write(WRK_SCRIPT)
+        f.write(wrk_script(CONNECTIONS, RATE))
     stop = threading.Event()
     counts = []
     threads = [threading.Thread(target=keep_sending, args=(Target(port), body, stop, counts)) for _ in range(senders)]
@@ -185,22 +176,10 @@ def main():
         pg = Postgres(work)
         if os.geteuid() == 0:
             os.chmod(work, 0o711)  # nginx's workers pass through to their own folders
-        psql(pg, "postgres", "-f", os.path.join(DEPLOY, "postgresql.sql"))
-        database = "postgresql://quarzo_board@127.0.0.1:%d/quarzo_board?connect_timeout=3" % pg.port
-        key_file = os.path.join(work, "board.key")
-        with open(key_file, "w") as f:
-            f.write(os.urandom(32).hex())
-        os.chmod(key_file, 0o600)
-        page = os.path.join(work, "page")
-        os.makedirs(page)
-        with open(os.path.join(page, "index.html"), "w") as f:
-            f.write("<!doctype html><title>quarzo</title>")
-        ports = [free_port(), free_port()]
-        instances = [Instance(build, work, name, port, database, key_file, page)
-                     for name, port in zip(("board-a", "board-b"), ports)]
+        _, instances = two_instances(build, work, pg, "--queue", "64")
         for instance in instances:
-            instance.command += ["--queue", "64"]
             instance.start()
+        ports = [instance.port for instance in instances]
         fill_table(pg, TABLE_ROWS)
 
         # One instance: both of the proxy's upstream lines name it.
