@@ -15,6 +15,7 @@ played back, and every answer a client was given is among them.
 usage: cluster_test.py BUILD_DIR (the native build: build/native)
 """
 
+import collections
 import hashlib
 import http.client
 import json
@@ -219,7 +220,7 @@ class Run:
         self.next_game = 0
         self.confirmed = {}  # game -> the row the board answered with
         self.files = {}  # game -> the replay file's bytes
-        self.retries = 0
+        self.retries = collections.Counter()  # why a request was sent again: its path and status
         self.refusals = []
         self.deadline = time.monotonic() + RUN_LIMIT
 
@@ -242,11 +243,11 @@ class Run:
                 status, headers, data = request(self.port, method, path, body)
                 if status < 500:
                     return status, json.loads(data)
-                wait = min(float(headers.get("Retry-After", 1)), 1.0)
-            except (OSError, http.client.HTTPException):
-                wait = 0.2
+                wait, why = min(float(headers.get("Retry-After", 1)), 1.0), status
+            except (OSError, http.client.HTTPException) as error:
+                wait, why = 0.2, type(error).__name__
             with self.lock:
-                self.retries += 1
+                self.retries["%s %s" % (path, why)] += 1
             time.sleep(wait)
         raise TimeoutError("no answer to %s %s in time" % (method, path))
 
@@ -496,8 +497,8 @@ def main():
         for thread in clients:
             thread.join(max(1, run.deadline - time.monotonic()))
         check(not any(thread.is_alive() for thread in clients), "the clients finished in time")
-        print("%d games confirmed in %.0f s, %d requests sent again" %
-              (len(run.confirmed), time.monotonic() - started, run.retries), flush=True)
+        print("%d games confirmed in %.0f s; requests sent again: %s" %
+              (len(run.confirmed), time.monotonic() - started, dict(run.retries)), flush=True)
         check_table(run, pg, build, database)
         check_proxy(proxy.port, instances)
     finally:
