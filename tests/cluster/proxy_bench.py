@@ -16,8 +16,8 @@ usage: proxy_bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
 """
 
 import json
-import re
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,10 +35,11 @@ RATE = 1000
 CONNECTIONS = 40
 CLIENTS_PER_INSTANCE = 6
 TABLE_ROWS = 500
-# A short game that plays (a few thousand frame steps) and a long one where the
-# ship waits for its end (twenty to thirty thousand): from the two, what a
-# submission costs at its start and for each frame step.
-GAMES = (("short", None, 0.0333333), ("long", IDLE_SCRIPT, 0.045))
+# A game that plays (the ship steers and shoots) and one where the ship waits
+# for its end while the grid fills up: a frame step of the second costs more.
+# Their lengths depend on the seed the ticket brings.
+GAMES = (("played", None, 0.0333333), ("waiting", IDLE_SCRIPT, 0.045))
+
 
 class Target:
     """A port answering requests, asked as the board bench asks one board."""
