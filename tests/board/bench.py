@@ -62,6 +62,24 @@ def record_game(build, work, ticket, name, script_text, dt):
          "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)
 
 
+def recorded_games(build, work, ticket, games):
+    """Each game recorded under a ticket from ticket(), its score then altered so that the board
+    plays it back in full and makes no row, and it can be sent again: name -> (frame steps, bytes)."""
+    recordings = [(name, record_game(build, work, ticket(), name, text, dt)) for name, text, dt in games]
+    recorded = {}
+    for name, (path, process) in recordings:
+        if process.wait() != 0:
+            raise RuntimeError("quarzo-headless could not record")
+        with open(path, "rb") as f:
+            replay = ReplayFile(f.read())
+        frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
+        if not replay.finished:
+            raise RuntimeError("the %s game did not end within its frames" % name)
+        recorded[name] = (frames, replay.with_score(replay.score + 1))
+        print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
+    return recorded
+
+
 WRONG_SCORE = b"the score in the replay is not the score played back"
 
 
@@ -114,18 +132,7 @@ def main():
         board = Board(build, work, "sqlite:" + db_path, key_file, page, "bench", "--no-time-check",
                       "--rate-limits", "1000000,1000000,1000000", "--queue", "64")
         fill_table(db_path, 500)
-        recordings = [(name, record_game(build, work, board.ticket(), name, text, dt)) for name, text, dt in GAMES]
-        games, seconds_each = {}, {}
-        for name, (path, process) in recordings:
-            if process.wait() != 0:
-                raise RuntimeError("quarzo-headless could not record")
-            with open(path, "rb") as f:
-                replay = ReplayFile(f.read())
-            frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
-            if not replay.finished:
-                raise RuntimeError("the %s game did not end within its frames" % name)
-            games[name] = (frames, replay.with_score(replay.score + 1))
-            print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
+        games = recorded_games(build, work, board.ticket, GAMES)
 
         # Per core, a playback costs a fixed start plus a share per frame step: fit both.
         points = []

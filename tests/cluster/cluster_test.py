@@ -84,11 +84,15 @@ class Instance:
         # Each thread's children are listed apart: the playbacks are forked by the verifier's threads.
         children = []
         try:
-            for thread in os.listdir("/proc/%d/task" % self.process.pid):
+            threads = os.listdir("/proc/%d/task" % self.process.pid)
+        except OSError:
+            threads = []
+        for thread in threads:
+            try:
                 with open("/proc/%d/task/%s/children" % (self.process.pid, thread)) as f:
                     children += f.read().split()
-        except OSError:
-            pass
+            except OSError:  # the thread ended: the others' children still count
+                pass
         found = []
         for child in children:
             try:
@@ -383,10 +387,15 @@ def kill_a_playback(run, *instances):
                instance.name + " to say it plays the killed playback again", run)
 
 
+def process_stat(pid):
+    """The fields of /proc/PID/stat after the command's name, from the state on."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
 def process_state(pid):
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
+        return process_stat(pid)[0]
     except OSError:
         return "gone"
 

@@ -27,9 +27,9 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "board"))
 sys.path.insert(0, HERE)
-from bench import IDLE_SCRIPT, keep_sending, record_game, throughput, wrk_script  # noqa: E402
-from cluster_test import Nginx, psql, request, two_instances  # noqa: E402
-from server_test import ROOT, Postgres, ReplayFile  # noqa: E402
+from bench import IDLE_SCRIPT, keep_sending, recorded_games, throughput, wrk_script  # noqa: E402
+from cluster_test import Nginx, process_stat, psql, request, two_instances  # noqa: E402
+from server_test import ROOT, Postgres  # noqa: E402
 
 RATE = 1000
 CONNECTIONS = 40
@@ -68,8 +68,7 @@ class CpuUse:
             fields = [int(x) for x in f.readline().split()[1:]]
         own = workers = 0
         for pid in self.pids:
-            with open("/proc/%d/stat" % pid) as f:
-                stat = [int(x) for x in f.read().rsplit(")", 1)[1].split()[11:15]]
+            stat = [int(x) for x in process_stat(pid)[11:15]]
             own += stat[0] + stat[1]
             workers += stat[2] + stat[3]
         return sum(fields), fields[3] + fields[4], own, workers  # all, idle + iowait, in clock ticks
@@ -85,23 +84,6 @@ class CpuUse:
         self.busy_seconds = (total - idle) * tick  # of all cores together
         self.board_seconds = own * tick
         self.worker_seconds = workers * tick
-
-
-def record(build, work, proxy):
-    """The two games, recorded under tickets the board issued; each with its score altered."""
-    recordings = [(name, record_game(build, work, proxy.ticket(), name, text, dt)) for name, text, dt in GAMES]
-    games = {}
-    for name, (path, process) in recordings:
-        if process.wait() != 0:
-            raise RuntimeError("quarzo-headless could not record")
-        with open(path, "rb") as f:
-            replay = ReplayFile(f.read())
-        if not replay.finished:
-            raise RuntimeError("the %s game did not end within its frames" % name)
-        frames = int.from_bytes(replay.data[replay.score_at + 8:replay.score_at + 12], "little")
-        games[name] = (frames, replay.with_score(replay.score + 1))
-        print("%s game: %d frame steps, %d bytes" % (name, frames, len(replay.data)), flush=True)
-    return games
 
 
 def measure_throughput(proxy, instances, games, seconds):
@@ -126,9 +108,9 @@ def measure_throughput(proxy, instances, games, seconds):
                100 * cpu.worker_seconds / cpu.busy_seconds, 100 * cpu.board_seconds / cpu.busy_seconds,
                100 * (1 - (cpu.worker_seconds + cpu.board_seconds) / cpu.busy_seconds), 1000 * total,
                1000 * playback, frames / playback), flush=True)
+    _, worst_frames, worst_playback = max(playbacks)
     for minutes in (2, 10):
         steps = minutes * 60 * 60
-        _, worst_frames, worst_playback = max(playbacks)
         cost = max(1, steps / worst_frames) * worst_playback + max(around)
         print("  a %d-minute game (%d steps): at most %.0f ms of a core; at least %.1f a second on this "
               "machine's %d cores" % (minutes, steps, 1000 * cost, os.cpu_count() / cost, os.cpu_count()),
@@ -185,7 +167,7 @@ def main():
 
         # One instance: both of the proxy's upstream lines name it.
         proxies.append(Nginx(os.path.join(work, "one"), [ports[0], ports[0]]))
-        games = record(build, work, Target(proxies[0].port))
+        games = recorded_games(build, work, Target(proxies[0].port).ticket, GAMES)
         measure_throughput(Target(proxies[0].port), instances[:1], games, seconds)
         proxies.append(Nginx(os.path.join(work, "two"), ports))
         measure_throughput(Target(proxies[1].port), instances, games, seconds)
