@@ -204,10 +204,12 @@ def request(port, method, path, body=None, timeout=REQUEST_TIMEOUT):
         connection.close()
 
 
-def psql(pg, database, *arguments):
+def psql(pg, database, *arguments, script=None):
+    """psql as the server's user, run in its folder: the checkout may be closed to that user, so a
+    script from it comes on standard input."""
     out = subprocess.run(pg.as_user + [os.path.join(PG_BIN, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
                                        pg.dir, "-p", str(pg.port), "-U", "postgres", "-d", database, *arguments],
-                         capture_output=True, text=True)
+                         input=script, cwd=pg.dir, capture_output=True, text=True)
     if out.returncode != 0:
         raise RuntimeError("psql: " + out.stderr)
     return out.stdout
@@ -468,7 +470,8 @@ def check_proxy(port, instances):
 
 def two_instances(build, work, pg, *options):
     """The database made as docs/deploy says, a key, a page, and two instances on them (not started)."""
-    psql(pg, "postgres", "-f", os.path.join(DEPLOY, "postgresql.sql"))
+    with open(os.path.join(DEPLOY, "postgresql.sql")) as f:
+        psql(pg, "postgres", script=f.read())
     database = "postgresql://quarzo_board@127.0.0.1:%d/quarzo_board?connect_timeout=3" % pg.port
     key_file = os.path.join(work, "board.key")
     with open(key_file, "w") as f:
