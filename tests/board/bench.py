@@ -13,6 +13,7 @@
 usage: bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
 """
 
+import contextlib
 import os
 import shutil
 import sqlite3
@@ -28,14 +29,22 @@ from server_test import Board, ReplayFile, ROOT  # noqa: E402
 RATE = 500
 CONNECTIONS = 40
 
-def wrk_script(connections, rate):
-    return """
+WRK_SCRIPT = """
 -- Every connection waits between its requests so that all of them together
 -- ask about %d a second.
 function delay()
   return %d * 1000 / %d
 end
-""" % (rate, connections, rate)
+"""
+
+
+def table_reads(work, port, seconds, connections, rate):
+    """wrk asking GET /api/table on `connections` at about `rate` a second: its finished process."""
+    script = os.path.join(work, "rate.lua")
+    with open(script, "w") as f:
+        f.write(WRK_SCRIPT % (rate, connections, rate))
+    return subprocess.run(["wrk", "-t2", "-c%d" % connections, "-d%ds" % seconds, "--latency", "-s", script,
+                           "http://127.0.0.1:%d/api/table" % port], capture_output=True, text=True)
 
 
 # Two whole games where the ship only waits until the game ends: the step's
@@ -90,17 +99,26 @@ def keep_sending(board, body, stop, counts):
         counts.append(status if WRONG_SCORE not in answer else "played")
 
 
-def throughput(board, body, seconds, clients=4):
+@contextlib.contextmanager
+def sending(board, body, clients):
+    """`clients` threads sending `body` again and again until the block ends: their answers so far."""
     stop = threading.Event()
     counts = []
     threads = [threading.Thread(target=keep_sending, args=(board, body, stop, counts)) for _ in range(clients)]
-    start = time.monotonic()
     for t in threads:
         t.start()
-    time.sleep(seconds)
-    stop.set()
-    for t in threads:
-        t.join()
+    try:
+        yield counts
+    finally:
+        stop.set()
+        for t in threads:
+            t.join()
+
+
+def throughput(board, body, seconds, clients=4):
+    start = time.monotonic()
+    with sending(board, body, clients) as counts:
+        time.sleep(seconds)
     elapsed = time.monotonic() - start
     verified = sum(1 for s in counts if s == "played")
     return verified / elapsed, counts
@@ -149,20 +167,8 @@ def main():
             print("a %d-minute game (%d steps): %.1f submissions verified a second (fitted)" %
                   (minutes, frames, 1 / (fixed + per_frame * frames)))
 
-        script = os.path.join(work, "rate.lua")
-        with open(script, "w") as f:
-            f.write(wrk_script(CONNECTIONS, RATE))
-        stop = threading.Event()
-        counts = []
-        shorter = games["shorter"][1]
-        senders = [threading.Thread(target=keep_sending, args=(board, shorter, stop, counts)) for _ in range(2)]
-        for t in senders:
-            t.start()
-        out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
-                              "http://127.0.0.1:%d/api/table" % board.port], capture_output=True, text=True)
-        stop.set()
-        for t in senders:
-            t.join()
+        with sending(board, games["shorter"][1], 2) as counts:
+            out = table_reads(work, board.port, seconds, CONNECTIONS, RATE)
         print("GET /api/table (100 rows of 500) at about %d requests a second while %d submissions were "
               "played back:" % (RATE, sum(1 for s in counts if s == "played")))
         print(out.stdout)

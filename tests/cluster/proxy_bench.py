@@ -19,15 +19,13 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "board"))
 sys.path.insert(0, HERE)
-from bench import IDLE_SCRIPT, keep_sending, recorded_games, throughput, wrk_script  # noqa: E402
+from bench import IDLE_SCRIPT, recorded_games, sending, table_reads, throughput  # noqa: E402
 from cluster_test import Nginx, process_stat, psql, request, two_instances  # noqa: E402
 from server_test import ROOT, Postgres  # noqa: E402
 
@@ -126,20 +124,8 @@ def fill_table(pg, rows):
 
 def read_latency(work, port, body, seconds, senders, where):
     """wrk's figures for GET /api/table at about RATE a second, while `senders` clients keep submitting."""
-    script = os.path.join(work, "rate.lua")
-    with open(script, "w") as f:
-        f.write(wrk_script(CONNECTIONS, RATE))
-    stop = threading.Event()
-    counts = []
-    threads = [threading.Thread(target=keep_sending, args=(Target(port), body, stop, counts)) for _ in range(senders)]
-    for t in threads:
-        t.start()
-    with CpuUse([]) as cpu:
-        out = subprocess.run(["wrk", "-t2", "-c%d" % CONNECTIONS, "-d%ds" % seconds, "--latency", "-s", script,
-                              "http://127.0.0.1:%d/api/table" % port], capture_output=True, text=True)
-    stop.set()
-    for t in threads:
-        t.join()
+    with sending(Target(port), body, senders) as counts, CpuUse([]) as cpu:
+        out = table_reads(work, port, seconds, CONNECTIONS, RATE)
     figures = dict(re.findall(r"^\s*(50%|99%|Requests/sec:)\s+(\S+)", out.stdout, re.MULTILINE))
     print("GET /api/table (100 rows of %d) %s, %d submissions played back meanwhile: %s requests a second, "
           "p50 %s, p99 %s, CPU %.0f%% busy" % (TABLE_ROWS, where, sum(1 for s in counts if s == "played"),
