@@ -19,11 +19,32 @@ constexpr int RETRY_BUSY = 10;
 constexpr int RETRY_RATE = 60;
 constexpr size_t MAX_ROW_IDS = 100;
 constexpr int MAX_TABLE = 100;
+constexpr int64_t TICKET_GRACE_SECONDS = 4 * 3600;
 
 json rowJson(const Row& row) {
-    return {{"id", row.id},     {"name", row.name},       {"score", row.score},  {"level", row.level},
-            {"date", row.date}, {"version", row.version}, {"sha256", row.sha256}};
+    return {{"id", row.id},           {"name", row.name},     {"score", row.score},
+            {"level", row.level},     {"date", row.date},     {"version", row.version},
+            {"sha256", row.sha256},   {"program", row.program}};
 }
+
+// The program a replay came from, as the table shows it.
+std::string programName(const ReplayHeader&) { return "web"; }
+
+// Unpacked tapes held at once: each may take up to MAX_TAPE_BYTES.
+class UnpackSlot {
+public:
+    UnpackSlot(std::atomic<int>& count, int limit) : count(count), taken(count.fetch_add(1) < limit) {
+        if (!taken) count.fetch_sub(1);
+    }
+    ~UnpackSlot() {
+        if (taken) count.fetch_sub(1);
+    }
+    bool held() const { return taken; }
+
+private:
+    std::atomic<int>& count;
+    bool taken;
+};
 
 Answer rowsAnswer(const std::vector<Row>& rows) {
     json list = json::array();
@@ -100,7 +121,7 @@ void Board::pruneNow() {
     const int64_t now = clock();
     int64_t last = prunedMinute.load();
     if (now / 60000 == last || !prunedMinute.compare_exchange_strong(last, now / 60000)) return;
-    storage.prune(now, (settings.ticketLifetimeSeconds + 3600) * 1000);
+    storage.prune(now, (settings.ticketLifetimeSeconds + TICKET_GRACE_SECONDS + 3600) * 1000);
 }
 
 Answer Board::issueTicket(const std::string& address) {
@@ -133,11 +154,7 @@ Answer Board::progress(const std::string& body, const std::string& address) {
 
         const int64_t now = clock();
         Ticket ticket;
-        std::string reason;
-        if (int status =
-                ticketRefusal(checkTicket(settings.key, ticketText->get<std::string>(), now / 1000, ticket), reason))
-            return refusal(status, reason);
-        if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
+        if (Answer refused = ticketInPlay(ticketText->get<std::string>(), ticket); refused.status != 0) return refused;
         if (auto first = storage.firstReport(ticket.id); first && reportedAheadOfTime(*first, frameNumber, now))
             return refusal(409, "progress reported ahead of time");
         storage.addReport(ticket.id, {frameNumber, now, std::strtoull(hash.c_str(), nullptr, 16)});
@@ -153,28 +170,43 @@ Answer Board::submit(const std::string& body, const std::string& address) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
         const std::string sha256 = sha256Hex(bytes, body.size());
         // Sent again: the row it made, whatever became of its ticket since.
-        if (auto earlier = storage.rowByReplay(sha256)) return Answer{200, rowJson(*earlier).dump()};
+        if (auto earlier = storage.rowByReplay(sha256)) return rowAnswer(200, *earlier);
 
-        Submission submission;
+        // Everything the header and the ticket can refuse is refused before the tape is unpacked.
+        PackedReplay packed;
         std::string reason;
-        if (!readSubmission(bytes, body.size(), submission, reason)) return refusal(400, reason);
+        if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
         Ticket ticket;
-        if (int status = ticketRefusal(
-                checkTicket(settings.key, submission.replay.header.ticket, clock() / 1000, ticket), reason))
-            return refusal(status, reason);
-        if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
-        if (!startsFromSeed(submission.facts, ticket.seed))
-            return refusal(400, "the game did not start from the ticket's seed");
-        if (submission.replay.header.picturesHash != settings.picturesHash)
-            return refusal(400, "recorded with other pictures");
-        if (settings.timeCheck) {
-            reason = checkPace(storage.reports(ticket.id), submission.facts, settings.pace);
-            if (!reason.empty()) return refusal(400, reason);
-        } else {
-            log("TIME CHECK OFF: the pace of this submission was not checked");
-        }
+        if (Answer refused = ticketInPlay(packed.header.ticket, ticket); refused.status != 0) return refused;
+        if (!framesPossible(packed.header.frames, ticket.issued, clock() / 1000))
+            return refusal(400, "more frames than the time since the ticket allows");
+        if (packed.header.picturesHash != settings.picturesHash) return refusal(400, "recorded with other pictures");
+
+        UnpackSlot slot(unpacking, settings.unpackLimit);
+        if (!slot.held()) return refusal(503, "the board is busy; try again later", RETRY_BUSY);
+        Submission submission;
+        if (!unpackSubmission(packed, ticket.seed, submission, reason)) return refusal(400, reason);
+        packed.packedTape = {};
         return playAndKeep(submission, ticket.id, body, sha256);
     });
+}
+
+// A ticket's answer when a game's report or replay cannot use it; status 0
+// when it can. A game that began before its ticket expired (its first report
+// arrived in time) goes on, and may be sent, for a while after: a game lasts
+// three hours at most.
+Answer Board::ticketInPlay(const std::string& text, Ticket& ticket) {
+    const int64_t now = clock();
+    std::string reason;
+    const TicketCheck check = checkTicket(settings.key, text, now / 1000, ticket);
+    if (check == TicketCheck::expired && now / 1000 < ticket.expires + TICKET_GRACE_SECONDS) {
+        const auto first = storage.firstReport(ticket.id);
+        if (!first || first->receivedMs >= ticket.expires * 1000) return refusal(409, "ticket expired");
+    } else if (int status = ticketRefusal(check, reason)) {
+        return refusal(status, reason);
+    }
+    if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
+    return Answer{0, ""};
 }
 
 Answer Board::playAndKeep(const Submission& submission, const std::string& ticketId, const std::string& body,
@@ -185,9 +217,11 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
     const Verdict verdict = queued->get();
     switch (verdict.kind) {
         case Verdict::unreadable: return refusal(400, verdict.reason);
-        case Verdict::crashed:
-        case Verdict::killed: return refusal(400, "its playback crashed");
+        case Verdict::crashed: return refusal(400, "its playback crashed");
         case Verdict::tooLong: return refusal(400, "its playback took too long");
+        case Verdict::stalled:
+        case Verdict::killed:
+        case Verdict::failed: return refusal(503, "the board could not play the replay now; try again later", RETRY_BUSY);
         case Verdict::played: break;
     }
     const PlaybackResult& played = verdict.result;
@@ -196,16 +230,32 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
             400, "the replay does not play back: it differs from frame " + std::to_string(played.firstDifference));
     if (played.score != header.score) return refusal(400, "the score in the replay is not the score played back");
     if (played.level != header.level) return refusal(400, "the level in the replay is not the level played back");
+    if (settings.timeCheck) {
+        const std::string reason = checkPace(storage.reports(ticketId), submission.facts, verdict.time, settings.pace);
+        if (!reason.empty()) return refusal(400, reason);
+    } else {
+        log("TIME CHECK OFF: the pace of this submission was not checked");
+    }
 
-    Row row{0, header.name, played.score, played.level, clock() / 1000, header.programVersion, sha256};
+    Row row{0, header.name, played.score, played.level, clock() / 1000, header.programVersion, sha256,
+            programName(header)};
     switch (storage.insertRun(ticketId, row, std::vector<uint8_t>(body.begin(), body.end()))) {
         case Insertion::made:
             log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));
-            return Answer{201, rowJson(row).dump()};
-        case Insertion::sameReplay: return Answer{200, rowJson(row).dump()};
+            return rowAnswer(201, row);
+        case Insertion::sameReplay: return rowAnswer(200, row);
         case Insertion::ticketSpent: return refusal(409, "ticket already used");
     }
     return refusal(500, "internal error");
+}
+
+// A row as a submission's answer: where it stands on the table too.
+Answer Board::rowAnswer(int status, const Row& row) {
+    const Standing standing = storage.standing(row);
+    json answer = rowJson(row);
+    answer["place"] = standing.place;
+    answer["of"] = standing.of;
+    return Answer{status, answer.dump()};
 }
 
 Answer Board::table(const std::string& limitText, const std::string& offsetText) {

@@ -27,6 +27,7 @@ struct BoardSettings {
     PaceRules pace;
     RateLimits limits;
     uint64_t picturesHash = 0;
+    int unpackLimit = 4;  // submissions whose tapes are unpacked at once; more wait as 503
 };
 
 class Board {
@@ -48,8 +49,10 @@ private:
     Answer guarded(const std::function<Answer()>& answer);
     bool allowed(RequestKind kind, const std::string& address);
     void pruneNow();
+    Answer ticketInPlay(const std::string& text, struct Ticket& ticket);
     Answer playAndKeep(const struct Submission& submission, const std::string& ticketId, const std::string& body,
                        const std::string& sha256);
+    Answer rowAnswer(int status, const Row& row);
 
     Storage& storage;
     Verifier& verifier;
@@ -57,6 +60,7 @@ private:
     RateLimiter limiter;
     Clock clock;
     std::atomic<int64_t> prunedMinute{0};
+    std::atomic<int> unpacking{0};
 };
 
 // Milliseconds since the Unix epoch, from the system's clock.

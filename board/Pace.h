@@ -2,10 +2,13 @@
 
 // The time check: was the game played at the game's own speed? The page
 // reports checkpoint frames while the game runs and the board notes its own
-// clock as each arrives; at submission those notes are set beside the
-// replay's own clock at the same frames. The reasoning, and what it cannot
-// catch, is in docs/board-threat-model.md.
+// clock as each arrives; at submission those notes are set beside the time
+// the game's playback measured at the same frames (the time the rules used,
+// and what its waits may be believed to have taken) and beside the tape's own
+// clock. The reasoning, and what it cannot catch, is in
+// docs/board-threat-model.md.
 
+#include "board/PlaybackTime.h"
 #include "board/TapeFacts.h"
 
 #include <cstdint>
@@ -21,14 +24,17 @@ struct ProgressReport {
 struct PaceRules {
     double latency = 3.0;          // seconds reports may wander by on the network
     double drift = 0.02;           // relative difference of two clocks left unexplained
-    double spacing = 20.0;         // the most game seconds between two reports (and the ends)
-    double gapGame = 2.5;          // the most game seconds around a hidden tab's gap
-    double hiddenAllowance = 180;  // seconds a game may spend hidden in all
+    double spacing = 20.0;         // the most game seconds between two reports
+    double gapGame = 2.5;          // the most game seconds around a gap (hidden, paused)
+    double ends = 2.5;             // the most seconds of play before the first report and after the last
+    double hiddenAllowance = 180;  // seconds a game may spend hidden or paused in all
     int maxGaps = 30;
 };
 
-// Reports in frame order. Empty when the pace holds, else the reason.
-std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PaceRules& rules);
+// Reports in frame order, from a replay that played back whole. Empty when
+// the pace holds, else the reason.
+std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
+                      const PaceRules& rules);
 
 // A report a genuine game cannot send yet: its frame lies further past the
 // first report's than the time since allows, even at twice the game's speed.

@@ -17,6 +17,9 @@ struct RateLimits {
     int submissions = 20;
 };
 
+// The client a request counts against: its address, or an IPv6 address's /64.
+std::string rateClient(const std::string& address);
+
 class RateLimiter {
 public:
     RateLimiter(Storage& storage, const std::string& key, const RateLimits& limits)

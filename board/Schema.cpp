@@ -4,12 +4,11 @@
 
 namespace {
 
-// Each step is safe to run twice (IF NOT EXISTS), since two instances may
-// reach it together. Step 1: the rows with their replays, the progress reports of games in
+// Step 1: the rows with their replays, the progress reports of games in
 // play, and the per-address request counts of the rate limits.
 std::string firstStep(Dialect dialect) {
     const bool pg = dialect == Dialect::postgresql;
-    return std::string("CREATE TABLE runs (") +
+    return std::string("CREATE TABLE IF NOT EXISTS runs (") +
            (pg ? "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY," : "id INTEGER PRIMARY KEY AUTOINCREMENT,") +
            " ticket_id TEXT NOT NULL UNIQUE,"
            " sha256 TEXT NOT NULL UNIQUE,"
@@ -32,9 +31,16 @@ std::string firstStep(Dialect dialect) {
            " PRIMARY KEY (bucket, minute));";
 }
 
+// Step 2: the program that recorded each row; the rows before it came from the page.
+std::string programStep(Dialect dialect) {
+    return std::string("ALTER TABLE runs ADD COLUMN ") + (dialect == Dialect::postgresql ? "IF NOT EXISTS " : "") +
+           "program TEXT NOT NULL DEFAULT 'web';";
+}
+
 std::string step(Dialect dialect, int number) {
     switch (number) {
         case 1: return firstStep(dialect);
+        case 2: return programStep(dialect);
     }
     return "";
 }
@@ -63,10 +69,17 @@ void upgradeSchema(Database& db) {
             throw std::runtime_error("the database's schema (" + std::to_string(version) +
                                      ") is newer than this program's (" + std::to_string(SCHEMA_VERSION) + ")");
         if (version == SCHEMA_VERSION) return;
-        // Another instance may apply the same step first: under the lock each
-        // step finds its work done (IF NOT EXISTS) and moves the number once.
+        // Another instance may take the lock first and apply the same step: this
+        // one then fails on what is already there (SQLite has no ADD COLUMN IF
+        // NOT EXISTS) and, finding the number moved on, carries on from there.
         const std::string next = std::to_string(version + 1);
-        db.script(begin(db.dialect()) + step(db.dialect(), version + 1) + "UPDATE schema_version SET version = " +
-                  next + " WHERE version = " + std::to_string(version) + ";COMMIT;");
+        try {
+            db.script(begin(db.dialect()) + step(db.dialect(), version + 1) + "UPDATE schema_version SET version = " +
+                      next + " WHERE version = " + std::to_string(version) + ";COMMIT;");
+        } catch (const DatabaseUnavailable&) {
+            throw;
+        } catch (const std::exception&) {
+            if (schemaVersion(db) == version) throw;
+        }
     }
 }

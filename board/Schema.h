@@ -6,7 +6,7 @@
 
 #include "board/Database.h"
 
-constexpr int SCHEMA_VERSION = 1;
+constexpr int SCHEMA_VERSION = 2;
 
 // Brings the database to SCHEMA_VERSION; throws for a database newer than
 // this program.

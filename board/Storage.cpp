@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char ROW_COLUMNS[] = "id, name, score, level, date, version, sha256";
+constexpr char ROW_COLUMNS[] = "id, name, score, level, date, version, sha256, program";
 constexpr char BEST_FIRST[] = " ORDER BY score DESC, level DESC, date, id";
 
 uint64_t parseHash(const std::string& hex) { return std::strtoull(hex.c_str(), nullptr, 16); }
@@ -34,7 +34,7 @@ std::vector<Row> Storage::rowsFrom(const std::vector<ResultRow>& result) {
     std::vector<Row> rows;
     for (const ResultRow& r : result)
         rows.push_back({columnNumber(r[0]), r[1], static_cast<int32_t>(columnNumber(r[2])),
-                        static_cast<int32_t>(columnNumber(r[3])), columnNumber(r[4]), r[5], r[6]});
+                        static_cast<int32_t>(columnNumber(r[3])), columnNumber(r[4]), r[5], r[6], r[7]});
     return rows;
 }
 
@@ -71,10 +71,10 @@ std::optional<Row> Storage::rowByReplay(const std::string& sha256) {
 Insertion Storage::insertRun(const std::string& ticketId, Row& row, const std::vector<uint8_t>& replay) {
     try {
         const auto made = db->query(
-            "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, replay)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, program, replay)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
             {ticketId, row.sha256, row.name, int64_t{row.score}, int64_t{row.level}, row.date, row.version,
-             Blob{&replay}});
+             row.program, Blob{&replay}});
         row.id = columnNumber(made.at(0).at(0));
         return Insertion::made;
     } catch (const UniqueViolation&) {
@@ -90,6 +90,15 @@ std::vector<Row> Storage::table(int limit, int offset) {
     return rowsFrom(db->query(
         std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE hidden = 0" + BEST_FIRST + " LIMIT $1 OFFSET $2",
         {int64_t{limit}, int64_t{offset}}));
+}
+
+Standing Storage::standing(const Row& row) {
+    const auto counted = db->query(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN score > $1 OR (score = $1 AND level > $2)"
+        " OR (score = $1 AND level = $2 AND (date < $3 OR (date = $3 AND id < $4))) THEN 1 ELSE 0 END), 0)"
+        " FROM runs WHERE hidden = 0",
+        {int64_t{row.score}, int64_t{row.level}, row.date, row.id});
+    return {columnNumber(counted.at(0).at(1)) + 1, columnNumber(counted.at(0).at(0))};
 }
 
 std::vector<Row> Storage::rows(const std::vector<int64_t>& ids) {
@@ -126,7 +135,7 @@ void Storage::eachReplay(const std::function<void(const Row&, const std::vector<
         auto found =
             db->query(std::string("SELECT ") + ROW_COLUMNS + ", replay FROM runs WHERE id = $1", {columnNumber(id[0])});
         if (found.empty()) continue;
-        visit(rowsFrom(found)[0], db->blob(found[0][7]));
+        visit(rowsFrom(found)[0], db->blob(found[0][8]));
     }
 }
 

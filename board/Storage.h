@@ -22,6 +22,13 @@ struct Row {
     int64_t date = 0;  // Unix seconds
     std::string version;
     std::string sha256;
+    std::string program = "web";  // gdi, ddraw or web: what recorded it
+};
+
+// Where a row stands on the table: its place from 1, among so many rows.
+struct Standing {
+    int64_t place = 0;
+    int64_t of = 0;
 };
 
 enum class Insertion { made, sameReplay, ticketSpent };
@@ -44,6 +51,7 @@ public:
 
     std::vector<Row> table(int limit, int offset);
     std::vector<Row> rows(const std::vector<int64_t>& ids);
+    Standing standing(const Row& row);
     std::optional<std::vector<uint8_t>> replay(const std::string& sha256);
     bool hide(int64_t id);
     // Every stored replay, hidden rows' too, one at a time.

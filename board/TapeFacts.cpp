@@ -1,38 +1,10 @@
 #include "board/TapeFacts.h"
 
+#include "board/GameClock.h"
 #include "replay/Tape.h"
 
 #include <algorithm>
-
-namespace {
-
-// The game's clock: the performance counter, or the millisecond clock
-// (which wraps at 2^32) where the recording machine had no counter.
-class GameClock {
-public:
-    explicit GameClock(const ReplayHeader& header) : frequency(header.counterFrequency), last(header.startCounter) {}
-
-    void read(const TapeRecord& record) {
-        // The difference wraps as the tape's numbers do: a crafted tape may hold any two readings.
-        const int64_t difference =
-            static_cast<int64_t>(static_cast<uint64_t>(record.value) - static_cast<uint64_t>(last));
-        if (frequency > 0 && record.tag == TapeTag::counter) {
-            elapsed += static_cast<double>(difference) / static_cast<double>(frequency);
-            last = record.value;
-        } else if (frequency <= 0 && record.tag == TapeTag::milliseconds) {
-            elapsed += static_cast<uint32_t>(difference) / 1000.0;
-            last = record.value;
-        }
-    }
-    double seconds() const { return elapsed; }
-
-private:
-    int64_t frequency;
-    int64_t last;
-    double elapsed = 0;
-};
-
-}  // namespace
+#include <cmath>
 
 const TapeCheckpoint* TapeFacts::checkpointAt(int64_t frame) const {
     auto found = std::lower_bound(checkpoints.begin(), checkpoints.end(), frame,
@@ -40,24 +12,42 @@ const TapeCheckpoint* TapeFacts::checkpointAt(int64_t frame) const {
     return found != checkpoints.end() && found->frame == frame ? &*found : nullptr;
 }
 
-TapeFacts readTapeFacts(const Replay& replay) {
+double calendarTolerance(double seconds) { return 1.5 + 0.002 * seconds; }
+
+// The tape may not hold more than its header's frames, nor a checkpoint
+// where none belongs: the facts stay as small as the game the header claims.
+TapeFacts readTapeFacts(const Replay& replay, int32_t seed) {
     TapeFacts facts;
     GameClock clock(replay.header);
     TapeReader reader(replay.tape.data(), replay.tape.size());
     TapeRecord record{};
     int64_t frame = 1;
-    while (reader.next(record)) {
+    const int64_t maxFrames = replay.header.frames;
+    while (!facts.broken && reader.next(record)) {
         switch (record.tag) {
-            case TapeTag::frame: ++frame; break;
-            case TapeTag::calendar:
-                if (!facts.firstCalendar) facts.firstCalendar = static_cast<int32_t>(record.value);
+            case TapeTag::frame: facts.broken = ++frame > maxFrames; break;
+            case TapeTag::calendar: {
+                // The calendar is read as a level starts and every play step:
+                // each reading is the seed plus the game's time, to the second.
+                const double offset = static_cast<double>(static_cast<int32_t>(record.value)) - seed;
+                facts.calendarRead = true;
+                if (std::fabs(offset - clock.seconds()) > calendarTolerance(clock.seconds()))
+                    facts.calendarFollowsClock = false;
                 break;
-            case TapeTag::checkpoint: facts.checkpoints.push_back({frame, record.hash, clock.seconds()}); break;
-            default: clock.read(record); break;
+            }
+            case TapeTag::checkpoint:
+                if (frame % CHECKPOINT_FRAMES != 0 || (!facts.checkpoints.empty() && facts.checkpoints.back().frame == frame))
+                    facts.broken = true;
+                else
+                    facts.checkpoints.push_back({frame, record.hash, clock.seconds()});
+                break;
+            case TapeTag::counter: clock.read(record.value, true); break;
+            case TapeTag::milliseconds: clock.read(record.value, false); break;
+            default: break;
         }
     }
     facts.frames = frame;
     facts.seconds = clock.seconds();
-    facts.broken = reader.broken();
+    facts.broken = facts.broken || reader.broken();
     return facts;
 }

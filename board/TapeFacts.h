@@ -1,14 +1,15 @@
 #pragma once
 
-// What the board reads off a replay's tape without playing it: the first
-// calendar second the game asked (the seed it ran on) and, at each
-// checkpoint, the state hash and the game's own clock, to set beside the
-// progress reports that reached the board while the game ran.
+// What the board reads off a replay's tape without playing it: at each
+// checkpoint the state hash and the game's own clock, to set beside the
+// progress reports that reached the board while the game ran, and whether
+// every calendar second the game asked followed from the ticket's seed and
+// that clock (so the board chose every level's random numbers, and the level
+// time ran as the clock did).
 
 #include "replay/ReplayFile.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct TapeCheckpoint {
@@ -18,13 +19,19 @@ struct TapeCheckpoint {
 };
 
 struct TapeFacts {
-    std::optional<int32_t> firstCalendar;
     std::vector<TapeCheckpoint> checkpoints;  // in frame order
     int64_t frames = 0;
     double seconds = 0;  // the game's clock at its last reading
-    bool broken = false;
+    bool calendarRead = false;
+    bool calendarFollowsClock = true;
+    bool broken = false;  // damaged, or more frames or checkpoints than the header allows
 
     const TapeCheckpoint* checkpointAt(int64_t frame) const;
 };
 
-TapeFacts readTapeFacts(const Replay& replay);
+// How far a calendar reading may stand from the ticket's seed plus the game's
+// clock: the second it straddles, and the drift of a computer's calendar
+// against its counter.
+double calendarTolerance(double seconds);
+
+TapeFacts readTapeFacts(const Replay& replay, int32_t seed);

@@ -2,6 +2,20 @@
 
 #include <cstdio>
 
+namespace {
+
+const char* kindName(Verdict::Kind kind) {
+    switch (kind) {
+        case Verdict::killed: return "was killed from outside";
+        case Verdict::crashed: return "crashed";
+        case Verdict::stalled: return "ran out of time on a busy machine";
+        case Verdict::failed: return "could not start";
+        default: return "ended";
+    }
+}
+
+}  // namespace
+
 Verifier::Verifier(const VerifierSettings& given) : settings(given) {
     unsigned count = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     if (!settings.queueLimit) settings.queueLimit = 8 * count;
@@ -26,16 +40,19 @@ std::optional<std::future<Verdict>> Verifier::enqueue(std::vector<uint8_t> repla
     return future;
 }
 
-// A worker killed from outside (not by its own limits) is played once more,
-// so the submission is neither lost nor doubled.
+// A playback that did not finish for a reason that may pass (killed from
+// outside, a crash, a machine too busy, the board's own trouble) is played
+// once more, so a genuine game is neither lost nor doubled: only a replay
+// that crashes twice is held against it.
 Verdict Verifier::play(const Job& job) const {
     WorkerLimits limits;
     limits.cpuSeconds = cpuSecondsFor(job.frames);
     limits.wallSeconds = 2 * limits.cpuSeconds + 10;
     limits.memoryBytes = settings.memoryBytes;
     Verdict verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
-    if (verdict.kind == Verdict::killed) {
-        std::fprintf(stderr, "quarzo-board: a playback was killed from outside; playing it again\n");
+    if (verdict.kind == Verdict::killed || verdict.kind == Verdict::crashed || verdict.kind == Verdict::stalled ||
+        verdict.kind == Verdict::failed) {
+        std::fprintf(stderr, "quarzo-board: a playback %s; playing it again\n", kindName(verdict.kind));
         verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
     }
     return verdict;

@@ -19,7 +19,13 @@
 
 namespace {
 
-constexpr size_t MAX_OUTPUT = 4096;
+// A verdict with the time at every checkpoint of a three-hour game.
+constexpr size_t MAX_OUTPUT = 1 << 20;
+constexpr int EXIT_UNREADABLE = 2;
+constexpr int EXIT_BOARD_FAILED = 3;
+// Between fork and exec: the limits or the pipes could not be set, or the program not run.
+constexpr int EXIT_NOT_STARTED = 126;
+constexpr int EXIT_NOT_FOUND = 127;
 
 struct Pipe {
     int read = -1, write = -1;
@@ -49,12 +55,12 @@ void closeFd(int& fd) {
     setpriority(PRIO_PROCESS, 0, 10);
     if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0 ||
         setrlimit(RLIMIT_CORE, &noCores) != 0)
-        _exit(126);
-    if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(nullFd, 2) < 0) _exit(126);
+        _exit(EXIT_NOT_STARTED);
+    if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(nullFd, 2) < 0) _exit(EXIT_NOT_STARTED);
     // The server's sockets and files stay with the server.
     close_range(3, ~0u, 0);
     execv(argv[0], argv);
-    _exit(127);
+    _exit(EXIT_NOT_FOUND);
 }
 
 // A worker that stops reading its input makes the next write fail with
@@ -102,7 +108,7 @@ bool exchange(int inFd, int outFd, const std::vector<uint8_t>& input, std::strin
             if (written == input.size()) closeFd(inFd);
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[1024];
+            char buffer[16384];
             const ssize_t n = read(outFd, buffer, sizeof buffer);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
             if (n > 0 && output.size() < MAX_OUTPUT) output.append(buffer, static_cast<size_t>(n));
@@ -112,17 +118,41 @@ bool exchange(int inFd, int outFd, const std::vector<uint8_t>& input, std::strin
     return true;
 }
 
+nlohmann::json timeJson(const PlaybackTime& time) {
+    nlohmann::json checkpoints = nlohmann::json::array();
+    for (const TimedCheckpoint& c : time.checkpoints) checkpoints.push_back({c.frame, c.played, c.credited});
+    return {{"played", time.played},
+            {"credited", time.credited},
+            {"playEnd", time.playEndFrame},
+            {"checkpoints", checkpoints}};
+}
+
+PlaybackTime readTime(const nlohmann::json& json) {
+    PlaybackTime time;
+    time.played = json.at("played").get<double>();
+    time.credited = json.at("credited").get<double>();
+    time.playEndFrame = json.at("playEnd").get<int64_t>();
+    for (const nlohmann::json& c : json.at("checkpoints"))
+        time.checkpoints.push_back({c.at(0).get<int64_t>(), c.at(1).get<double>(), c.at(2).get<double>()});
+    return time;
+}
+
 Verdict readVerdict(int status, const std::string& output, bool inTime) {
     Verdict verdict;
-    if (!inTime) return verdict.kind = Verdict::tooLong, verdict;
+    if (!inTime) return verdict.kind = Verdict::stalled, verdict;
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         verdict.kind = signal == SIGXCPU ? Verdict::tooLong : signal == SIGKILL ? Verdict::killed : Verdict::crashed;
         return verdict;
     }
+    verdict.kind = Verdict::crashed;
+    if (!WIFEXITED(status)) return verdict;
+    const int code = WEXITSTATUS(status);
+    if (code == EXIT_BOARD_FAILED || code == EXIT_NOT_STARTED || code == EXIT_NOT_FOUND)
+        return verdict.kind = Verdict::failed, verdict;
     const nlohmann::json result = nlohmann::json::parse(output, nullptr, false);
-    if (!WIFEXITED(status) || !result.is_object()) return verdict;
-    if (WEXITSTATUS(status) == 2 && result.contains("error") && result["error"].is_string()) {
+    if (!result.is_object()) return verdict;
+    if (WEXITSTATUS(status) == EXIT_UNREADABLE && result.contains("error") && result["error"].is_string()) {
         verdict.kind = Verdict::unreadable;
         verdict.reason = result["error"];
         return verdict;
@@ -134,6 +164,7 @@ Verdict readVerdict(int status, const std::string& output, bool inTime) {
         verdict.result.level = result.at("level").get<int32_t>();
         verdict.result.frames = result.at("frames").get<int64_t>();
         verdict.result.firstDifference = result.at("firstDifference").get<int64_t>();
+        verdict.time = readTime(result.at("time"));
         verdict.kind = Verdict::played;
     } catch (const nlohmann::json::exception&) {
         verdict.kind = Verdict::crashed;
@@ -166,7 +197,7 @@ Verdict runWorker(const std::string& program, const std::string& picturesDir, co
     closeFd(out.write);
     if (pid < 0) {
         closeFd(in.write), closeFd(out.read);
-        return Verdict{};
+        return Verdict{};  // failed: the board's own trouble
     }
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
@@ -188,21 +219,25 @@ int workerMain(const std::string& picturesDir) {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
         bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > MAX_REPLAY_FILE_BYTES) return say({{"error", "too large for a replay"}}, 2);
+        if (bytes.size() > MAX_REPLAY_FILE_BYTES) return say({{"error", "too large for a replay"}}, EXIT_UNREADABLE);
     }
     Replay replay;
     std::string error;
-    if (!readReplay(bytes.data(), bytes.size(), replay, error)) return say({{"error", error}}, 2);
-    if (chdir(picturesDir.c_str()) != 0) return say({{"error", "the pictures cannot be read"}}, 3);
+    if (!readReplay(bytes.data(), bytes.size(), replay, error)) return say({{"error", error}}, EXIT_UNREADABLE);
+    if (chdir(picturesDir.c_str()) != 0) return say({{"error", "the pictures cannot be read"}}, EXIT_BOARD_FAILED);
     ReplayPlayer player(replay);
-    Game game(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
-    if (game.initialise() != 0) return say({{"error", "the game cannot start with the board's pictures"}}, 3);
+    TimedPlayback timed(player, replay.header);
+    const Build build = Build::ddraw;
+    Game game(build, timed.host(), timed.clock(), [&] { return timed.makeSurfaceTable(build); });
+    if (game.initialise() != 0)
+        return say({{"error", "the game cannot start with the board's pictures"}}, EXIT_BOARD_FAILED);
     static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
-    const PlaybackResult result = playWholeReplay(player, game);
+    const PlaybackResult result = timed.play(game);
     return say({{"matched", result.matched},
                 {"score", result.score},
                 {"level", result.level},
                 {"frames", result.frames},
-                {"firstDifference", result.firstDifference}},
+                {"firstDifference", result.firstDifference},
+                {"time", timeJson(timed.time())}},
                0);
 }

@@ -14,7 +14,10 @@ std::vector<uint8_t> writeReplay(const Replay& replay) {
 
 bool readReplay(const uint8_t* data, size_t size, Replay& replay, std::string& error) {
     PackedReplay packed;
-    if (!decodeReplayFile(data, size, packed, error)) return false;
+    return decodeReplayFile(data, size, packed, error) && unpackReplay(packed, replay, error);
+}
+
+bool unpackReplay(const PackedReplay& packed, Replay& replay, std::string& error) {
     replay.header = packed.header;
     // The declared size bounds the output: a stream that unpacks to more is refused, not followed.
     replay.tape.assign(packed.tapeSize, 0);

@@ -1,6 +1,7 @@
 // The time check on games whose reports reached the board as a genuine page
-// sends them (every 5 s of game, at a hide and a show of the tab), with the
-// network's delays, and on games whose clock ran slow or fast.
+// sends them (the first checkpoint, then every 5 s of game, around a hidden
+// tab or a pause, and as the play ends), with the network's delays, and on
+// games whose clock ran slow or fast, paid back or not.
 
 #include "board/Pace.h"
 
@@ -13,96 +14,149 @@ namespace {
 constexpr int64_t FRAMES = 60 * 60 * 4;  // a four-minute game
 constexpr int64_t START_MS = 1800000000000;
 
-// A tape whose clock runs at the game's speed: 60 frames a second, a
-// checkpoint every 60 frames.
-TapeFacts steadyTape() {
-    TapeFacts tape;
-    for (int64_t frame = 60; frame <= FRAMES; frame += 60)
-        tape.checkpoints.push_back({frame, static_cast<uint64_t>(frame * 7919), frame / 60.0});
-    tape.frames = FRAMES;
-    tape.seconds = FRAMES / 60.0;
-    return tape;
-}
+// Something that stops the rules' time at a game second: a hidden tab or a
+// pause, for so many real seconds. A forger also makes the tape's clock
+// claim them (a paid-back pause); a hidden tab's clock stands still.
+struct Stop {
+    double at = -1;
+    double realSeconds = 0;
+    bool onTape = false;
+};
 
 struct Play {
-    double speed = 1;         // real seconds per game second
-    double hiddenAt = -1;     // game second the tab is hidden at
-    double hiddenFor = 0;     // real seconds it stays hidden
+    double speed = 1;  // real seconds per game second
+    std::vector<Stop> stops;
     double maxLatency = 0.8;  // each report's delay, up to this
-    int64_t stopReportsAt = FRAMES;
+    int64_t firstReport = 60;
+    int64_t lastReport = FRAMES;
+    bool framesStops = true;  // reports at each stop's start and end, as the page sends them
 };
 
-// The reports as they reach the board: sent when the game reaches the
-// frame, late by the network's delay, later by any hidden time before.
-std::vector<ProgressReport> reportsOf(const Play& play, const TapeFacts& tape) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> latency(0, play.maxLatency);
+// A game as the board sees it: the tape, the playback's time and the reports.
+struct Seen {
+    TapeFacts tape;
+    PlaybackTime time;
     std::vector<ProgressReport> reports;
-    auto send = [&](const TapeCheckpoint& at, double extraSeconds) {
-        const double real = at.seconds * play.speed + extraSeconds + latency(random);
-        reports.push_back({at.frame, START_MS + static_cast<int64_t>(real * 1000), at.hash});
-    };
-    for (const TapeCheckpoint& at : tape.checkpoints) {
-        if (at.frame > play.stopReportsAt) break;
-        const bool hiddenBefore = play.hiddenAt >= 0 && at.seconds > play.hiddenAt;
-        const double extra = hiddenBefore ? play.hiddenFor : 0;
-        const bool lastBeforeHiding =
-            play.hiddenAt >= 0 && at.seconds <= play.hiddenAt && at.seconds + 1 > play.hiddenAt;
-        const bool firstAfterShowing = hiddenBefore && at.seconds - 1 <= play.hiddenAt;
-        if (at.frame % 300 == 0 || lastBeforeHiding || firstAfterShowing) {
-            // The hide report leaves as the tab hides, not when the frame ran.
-            send(at, lastBeforeHiding ? play.hiddenAt - at.seconds : extra);
+};
+
+Seen play(const Play& p) {
+    Seen seen;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> latency(0, p.maxLatency);
+    double stopped = 0, claimedStops = 0;
+    for (int64_t frame = 60; frame <= FRAMES; frame += 60) {
+        const double game = frame / 60.0;
+        bool framing = false;
+        for (const Stop& stop : p.stops) {
+            if (stop.at >= game - 1 && stop.at < game) {
+                stopped += stop.realSeconds;
+                if (stop.onTape) claimedStops += stop.realSeconds;
+            }
+            framing = framing || (stop.at >= game - 1 && stop.at < game + 1);
+        }
+        const uint64_t hash = static_cast<uint64_t>(frame * 7919);
+        // The tape's clock is the page's: it runs through a pause, not a hidden tab.
+        seen.tape.checkpoints.push_back({frame, hash, game + claimedStops});
+        seen.time.checkpoints.push_back({frame, game, game});
+        const bool due = frame == p.firstReport || frame % 300 == 0 || (p.framesStops && framing);
+        if (due && frame >= p.firstReport && frame <= p.lastReport) {
+            const double real = game * p.speed + stopped + latency(random);
+            seen.reports.push_back({frame, START_MS + static_cast<int64_t>(real * 1000), hash});
         }
     }
-    return reports;
+    seen.tape.frames = FRAMES;
+    seen.time.played = seen.time.credited = FRAMES / 60.0;
+    seen.time.playEndFrame = FRAMES;
+    return seen;
 }
 
-struct Case {
-    const char* what;
-    Play play;
-    const char* reason;
-};
+std::string paceOf(const Play& p) {
+    const Seen seen = play(p);
+    return checkPace(seen.reports, seen.tape, seen.time, PaceRules{});
+}
+
+constexpr char SLOW[] = "the game ran slower than real time";
+constexpr char FAST[] = "the game ran faster than real time";
+constexpr char AWAY[] = "the game was hidden or paused for too long";
 
 TEST(Pace, GenuineGamesPassAndSlowOrFastOnesAreNamed) {
-    const TapeFacts tape = steadyTape();
-    const PaceRules rules;
+    struct Case {
+        const char* what;
+        Play play;
+        const char* reason;
+    };
     const Case cases[] = {
         {"at the game's speed", Play{}, ""},
-        {"a minute hidden", Play{1, 100, 60}, ""},
-        {"hidden at a report's frame", Play{1, 60, 60}, ""},
-        {"a slow network", Play{1, 30, 45, 2.9}, ""},
-        {"half speed", Play{2}, "the game ran slower than real time"},
-        {"a tenth slower", Play{1.1}, "the game ran slower than real time"},
-        {"half speed with a hidden minute", Play{2, 100, 60}, "the game ran slower than real time"},
-        {"twice as fast", Play{0.5}, "the game ran faster than real time"},
-        {"hidden too long", Play{1, 100, 200}, "the tab was hidden for too long"},
-        {"reports stop halfway", Play{1, -1, 0, 0.8, FRAMES / 2}, "progress reports too far apart"},
+        {"a minute hidden", Play{1, {{100.5, 60}}}, ""},
+        {"a minute paused", Play{1, {{100.5, 60, true}}}, ""},
+        {"paused at a report's frame", Play{1, {{60, 30, true}}}, ""},
+        {"a slow network", Play{1, {{30.5, 45}}, 2.9}, ""},
+        {"half speed", Play{2, {}}, SLOW},
+        {"a tenth slower", Play{1.1, {}}, SLOW},
+        {"half speed with a hidden minute", Play{2, {{100.5, 60}}}, SLOW},
+        {"twice as fast", Play{0.5, {}}, FAST},
+        {"hidden too long", Play{1, {{100.5, 200}}}, AWAY},
+        {"a pause the reports do not frame", Play{1, {{102.5, 30, true}}, 0.8, 60, FRAMES, false}, SLOW},
+        {"reports stop halfway", Play{1, {}, 0.8, 60, FRAMES / 2}, "no progress report from the game's last seconds"},
+        {"the first report late", Play{1, {}, 0.8, 300}, "no progress report from the game's first seconds"},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkPace(reportsOf(c.play, tape), tape, rules), c.reason) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(paceOf(c.play), c.reason) << c.what;
+}
+
+// Half speed, paid back: every second of game a short pause whose clock is
+// moved on by what the play lost, with reports framing each pause as a
+// genuine page's would. The rules never used the paused time, so the gaps
+// count against the allowance and the game is refused.
+TEST(Pace, SlowMotionPaidBackInPausesIsRefused) {
+    Play slow{2, {}};
+    for (int second = 0; second < FRAMES / 60; ++second) slow.stops.push_back({second + 0.5, 0.1, true});
+    Seen seen = play(slow);
+    // The tape's clock claims exactly the board's time: the forger's aim.
+    for (TapeCheckpoint& c : seen.tape.checkpoints) c.seconds = c.frame / 60.0 * 2;
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), AWAY);
+}
+
+// The tape's own clock (which the calendar follows) never claims more time
+// than passed on the board's.
+TEST(Pace, TapeClockAheadOfTheBoardsIsRefused) {
+    Seen seen = play(Play{});
+    for (TapeCheckpoint& c : seen.tape.checkpoints)
+        if (c.frame > 600) c.seconds += 30;
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), FAST);
+}
+
+// Reports after the play ended (the name typed at leisure) are not timed.
+TEST(Pace, OnlyPlayIsTimed) {
+    Seen seen = play(Play{});
+    seen.time.playEndFrame = FRAMES - 600;
+    seen.time.played = seen.time.playEndFrame / 60.0;
+    for (ProgressReport& r : seen.reports)
+        if (r.frame > seen.time.playEndFrame) r.receivedMs += 120000;
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "");
 }
 
 TEST(Pace, ReportsMustMatchTheTape) {
-    const TapeFacts tape = steadyTape();
-    EXPECT_EQ(checkPace({}, tape, PaceRules{}), "no progress reports reached the board during the game");
-    std::vector<ProgressReport> reports = reportsOf(Play{}, tape);
-    reports[3].checkpoint ^= 1;
-    EXPECT_EQ(checkPace(reports, tape, PaceRules{}), "a progress report does not match the replay");
-    reports = reportsOf(Play{}, tape);
-    reports.push_back({FRAMES + 60, reports.back().receivedMs + 1000, 1});
-    EXPECT_EQ(checkPace(reports, tape, PaceRules{}), "a progress report does not match the replay");
+    Seen seen = play(Play{});
+    EXPECT_EQ(checkPace({}, seen.tape, seen.time, PaceRules{}), "no progress reports reached the board during the game");
+    seen.reports[3].checkpoint ^= 1;
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "a progress report does not match the replay");
+    seen = play(Play{});
+    seen.reports.push_back({FRAMES + 60, seen.reports.back().receivedMs + 1000, 1});
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "a progress report does not match the replay");
 }
 
 // Many short "hidden" gaps, each opened by a fake report, buy no more than
 // the allowance: the slow play they hide counts against it.
 TEST(Pace, ManyShortGapsCountAgainstTheAllowance) {
-    const TapeFacts tape = steadyTape();
-    std::vector<ProgressReport> reports;
+    Seen seen = play(Play{});
+    seen.reports.clear();
     double real = 0;
-    for (const TapeCheckpoint& at : tape.checkpoints) {
+    for (const TapeCheckpoint& at : seen.tape.checkpoints) {
         real += at.frame % 600 == 0 ? 1 + 8 : 1;  // every 10 s of game, 8 s more than a second
-        reports.push_back({at.frame, START_MS + static_cast<int64_t>(real * 1000), at.hash});
+        seen.reports.push_back({at.frame, START_MS + static_cast<int64_t>(real * 1000), at.hash});
     }
-    EXPECT_EQ(checkPace(reports, tape, PaceRules{}), "the tab was hidden for too long");
+    for (TapeCheckpoint& c : seen.tape.checkpoints) c.seconds = 0;
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), AWAY);
 }
 
 TEST(Pace, ReportsAheadOfTheGameAreRefused) {

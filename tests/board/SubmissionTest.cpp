@@ -13,9 +13,10 @@ namespace {
 constexpr int32_t SEED = 123456;
 constexpr int64_t FREQUENCY = 1000000;
 
-// A small replay: a calendar read, then a frame step every 1/60 s with a
-// checkpoint every 60 frames.
-Replay smallReplay(int frames = 600) {
+// A small replay: a calendar read after startSeconds (the fades before the
+// first level), then a frame step every 1/60 s with a checkpoint every 60
+// frames; calendar(frame) says what the game read each second, if anything.
+Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, double startSeconds = 0) {
     Replay replay;
     replay.header.programVersion = "1.1";
     replay.header.finished = true;
@@ -24,20 +25,28 @@ Replay smallReplay(int frames = 600) {
     replay.header.frames = static_cast<uint32_t>(frames);
     replay.header.counterFrequency = FREQUENCY;
     replay.header.startCounter = 5000;
+    const int64_t start = 5000 + static_cast<int64_t>(startSeconds * FREQUENCY);
     TapeWriter tape;
-    tape.calendar(SEED + 1);
+    tape.counter(start);
+    tape.calendar(SEED + static_cast<int32_t>(startSeconds));
     for (int frame = 2; frame <= frames; ++frame) {
         tape.frame();
-        tape.counter(5000 + frame * FREQUENCY / 60);
+        tape.counter(start + frame * FREQUENCY / 60);
+        if (calendar && frame % 60 == 0) tape.calendar(static_cast<int32_t>(calendar(frame)));
         if (frame % 60 == 0) tape.checkpoint(static_cast<uint64_t>(frame) * 31);
     }
     replay.tape = tape.bytes();
     return replay;
 }
 
-bool read(const Replay& replay, Submission& submission, std::string& error) {
-    const std::vector<uint8_t> bytes = writeReplay(replay);
-    return readSubmission(bytes.data(), bytes.size(), submission, error);
+bool read(const std::vector<uint8_t>& bytes, Submission& submission, std::string& error, int32_t seed = SEED) {
+    PackedReplay packed;
+    return readSubmissionHeader(bytes.data(), bytes.size(), packed, error) &&
+           unpackSubmission(packed, seed, submission, error);
+}
+
+bool read(const Replay& replay, Submission& submission, std::string& error, int32_t seed = SEED) {
+    return read(writeReplay(replay), submission, error, seed);
 }
 
 TEST(Submission, ReadsTheTapesClockAndCheckpoints) {
@@ -52,10 +61,62 @@ TEST(Submission, ReadsTheTapesClockAndCheckpoints) {
     EXPECT_NEAR(facts.seconds, 10.0, 1e-9);
     ASSERT_NE(facts.checkpointAt(300), nullptr);
     EXPECT_EQ(facts.checkpointAt(301), nullptr);
-    EXPECT_TRUE(startsFromSeed(facts, SEED));
-    EXPECT_TRUE(startsFromSeed(facts, SEED - 1));
-    EXPECT_FALSE(startsFromSeed(facts, SEED + 2));
-    EXPECT_FALSE(startsFromSeed(facts, SEED - 3));
+}
+
+// Every calendar reading is the ticket's seed plus the game's clock, within
+// the second it straddles: later levels' seeds are the board's too, the
+// level time runs, and a display's rate does not matter.
+TEST(Submission, TheCalendarFollowsTheSeedAndTheClock) {
+    struct Case {
+        const char* what;
+        int64_t (*calendar)(int frame);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a genuine game", [](int frame) -> int64_t { return SEED + frame / 60; }, true},
+        {"a level started on a chosen second",
+         [](int frame) -> int64_t { return frame == 300 ? 12345 : SEED + frame / 60; }, false},
+        {"a calendar that stands still", [](int frame) -> int64_t { return SEED + std::min(frame, 300) / 60; },
+         false},
+        {"a calendar a few seconds ahead", [](int frame) -> int64_t { return SEED + 3 + frame / 60; }, false},
+    };
+    for (const Case& c : cases) {
+        Submission submission;
+        std::string error;
+        EXPECT_EQ(read(smallReplay(600, c.calendar), submission, error), c.accepted) << c.what << ": " << error;
+    }
+    // A page at 30 Hz fades in more slowly: the first level reads the calendar 3.4 s in.
+    Submission submission;
+    std::string error;
+    EXPECT_TRUE(read(smallReplay(600, nullptr, 3.4), submission, error)) << error;
+    EXPECT_FALSE(read(smallReplay(), submission, error, SEED - 3));
+}
+
+// What the header claims bounds what is unpacked and kept.
+TEST(Submission, TheHeadersFramesBoundTheTape) {
+    EXPECT_EQ(tapeLimit(MAX_REPLAY_FRAMES), MAX_TAPE_BYTES);
+    EXPECT_LT(tapeLimit(600), 2u << 20);
+    EXPECT_TRUE(framesPossible(36000, 1000, 1000 + 600));
+    EXPECT_FALSE(framesPossible(MAX_REPLAY_FRAMES, 1000, 1000 + 60));
+
+    Replay bulky = smallReplay(600);
+    bulky.tape.resize(tapeLimit(600) + 1, static_cast<uint8_t>(TapeTag::frame));
+    Submission submission;
+    std::string error;
+    EXPECT_FALSE(read(bulky, submission, error));
+    EXPECT_EQ(error, "the tape is larger than its frames can fill");
+
+    Replay extraFrames = smallReplay(600);
+    extraFrames.header.frames = 300;
+    EXPECT_FALSE(read(extraFrames, submission, error));
+    EXPECT_EQ(error, "damaged tape");
+
+    Replay extraCheckpoints = smallReplay(600);
+    TapeWriter more;
+    for (int i = 0; i < 1000; ++i) more.checkpoint(1);
+    extraCheckpoints.tape.insert(extraCheckpoints.tape.end(), more.bytes().begin(), more.bytes().end());
+    EXPECT_FALSE(read(extraCheckpoints, submission, error));
+    EXPECT_EQ(error, "damaged tape");
 }
 
 TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
@@ -69,8 +130,13 @@ TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
         {"the name has characters the game cannot type", [](Replay& r) { r.header.name = "Ann"; }},
         {"the name has characters the game cannot type", [](Replay& r) { r.header.name = "a'; drop table runs;--"; }},
         {"damaged tape", [](Replay& r) { r.tape.push_back(static_cast<uint8_t>(TapeTag::checkpoint)); }},
-        {"the game did not start from the ticket's seed",
-         [](Replay& r) { r.tape.erase(r.tape.begin(), r.tape.begin() + 5); }},
+        {"the game's calendar does not follow the ticket's seed and the game's clock",
+         [](Replay& r) {
+             TapeWriter away;
+             away.counter(5000);
+             away.calendar(SEED + 100);
+             std::copy(away.bytes().begin(), away.bytes().end(), r.tape.begin());
+         }},
     };
     for (const Case& c : cases) {
         Replay replay = smallReplay();
@@ -93,7 +159,7 @@ TEST(Submission, UnreadableBytesGetTheReadersReason) {
     for (const auto& bytes : bad) {
         Submission submission;
         std::string error;
-        EXPECT_FALSE(readSubmission(bytes.data(), bytes.size(), submission, error));
+        EXPECT_FALSE(read(bytes, submission, error));
         EXPECT_FALSE(error.empty());
     }
 }

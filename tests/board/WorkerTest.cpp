@@ -29,13 +29,19 @@ protected:
 
 TEST_F(WorkerTest, ReadsTheVerdictOfAWorkerThatReadItsInput) {
     const std::string answer =
-        R"(cat >/dev/null; echo '{"matched":true,"score":125,"level":3,"frames":9000,"firstDifference":-1}')";
+        R"(cat >/dev/null; echo '{"matched":true,"score":125,"level":3,"frames":9000,"firstDifference":-1,)"
+        R"("time":{"played":140.5,"credited":150.25,"playEnd":8500,"checkpoints":[[60,1,1.5],[120,2,2.5]]}}')";
     const Verdict verdict = runWorker(program("answers", answer), dir, replay, WorkerLimits{});
     ASSERT_EQ(verdict.kind, Verdict::played);
     EXPECT_TRUE(verdict.result.matched);
     EXPECT_EQ(verdict.result.score, 125);
     EXPECT_EQ(verdict.result.level, 3);
     EXPECT_EQ(verdict.result.frames, 9000);
+    EXPECT_EQ(verdict.time.playEndFrame, 8500);
+    EXPECT_DOUBLE_EQ(verdict.time.credited, 150.25);
+    ASSERT_EQ(verdict.time.checkpoints.size(), 2u);
+    EXPECT_EQ(verdict.time.checkpoints[1].frame, 120);
+    EXPECT_DOUBLE_EQ(verdict.time.checkpoints[1].credited, 2.5);
 }
 
 TEST_F(WorkerTest, UnreadableReplaysKeepTheWorkersReason) {
@@ -45,16 +51,29 @@ TEST_F(WorkerTest, UnreadableReplaysKeepTheWorkersReason) {
     EXPECT_EQ(verdict.reason, "damaged tape");
 }
 
-TEST_F(WorkerTest, CrashesHangsAndSpinsAreRefusedAndTheCallerGoesOn) {
+// What went wrong decides whose fault it is: a crash or a spin is the
+// replay's; a machine too busy, a kill from outside or a board that cannot
+// start its worker is the board's (the board then answers 503).
+TEST_F(WorkerTest, EachWayAPlaybackEndsIsTold) {
     WorkerLimits limits;
     limits.cpuSeconds = 1;
     limits.wallSeconds = 20;
-    EXPECT_EQ(runWorker(program("crashes", "kill -SEGV $$"), dir, replay, limits).kind, Verdict::crashed);
-    EXPECT_EQ(runWorker(program("garbles", "echo '{\"matched\":'"), dir, replay, limits).kind, Verdict::crashed);
-    EXPECT_EQ(runWorker(program("spins", "while :; do :; done"), dir, replay, limits).kind, Verdict::tooLong);
+    struct Case {
+        const char* name;
+        const char* body;
+        Verdict::Kind kind;
+    };
+    const Case cases[] = {
+        {"crashes", "kill -SEGV $$", Verdict::crashed},
+        {"garbles", "echo '{\"matched\":'", Verdict::crashed},
+        {"spins", "while :; do :; done", Verdict::tooLong},
+        {"killed", "kill -KILL $$", Verdict::killed},
+        {"lacks-pictures", "echo '{\"error\":\"the pictures cannot be read\"}'; exit 3", Verdict::failed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(runWorker(program(c.name, c.body), dir, replay, limits).kind, c.kind) << c.name;
+    EXPECT_EQ(runWorker(dir + "/no-such-program", dir, replay, limits).kind, Verdict::failed);
     limits.wallSeconds = 1;
-    EXPECT_EQ(runWorker(program("hangs", "exec sleep 60"), dir, replay, limits).kind, Verdict::tooLong);
-    EXPECT_EQ(runWorker(program("killed", "kill -KILL $$"), dir, replay, limits).kind, Verdict::killed);
+    EXPECT_EQ(runWorker(program("hangs", "exec sleep 60"), dir, replay, limits).kind, Verdict::stalled);
 }
 
 TEST_F(WorkerTest, MemoryIsLimited) {
