@@ -13,9 +13,10 @@ namespace {
 constexpr int32_t SEED = 123456;
 constexpr int64_t FREQUENCY = 1000000;
 
-// A small replay: a calendar read after startSeconds (the fades before the
-// first level), then a frame step every 1/60 s with a checkpoint every 60
-// frames; calendar(frame) says what the game read each second, if anything.
+// A small replay: as the first level starts, a calendar read after
+// startSeconds of fades in which no clock was read, then the clock, then a
+// frame step every 1/60 s with a checkpoint every 60 frames; calendar(frame)
+// says what the game read each second, if anything.
 Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, double startSeconds = 0) {
     Replay replay;
     replay.header.programVersion = "1.1";
@@ -27,8 +28,8 @@ Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, d
     replay.header.startCounter = 5000;
     const int64_t start = 5000 + static_cast<int64_t>(startSeconds * FREQUENCY);
     TapeWriter tape;
-    tape.counter(start);
     tape.calendar(SEED + static_cast<int32_t>(startSeconds));
+    tape.counter(start);
     for (int frame = 2; frame <= frames; ++frame) {
         tape.frame();
         tape.counter(start + frame * FREQUENCY / 60);
@@ -85,7 +86,7 @@ TEST(Submission, TheCalendarFollowsTheSeedAndTheClock) {
         std::string error;
         EXPECT_EQ(read(smallReplay(600, c.calendar), submission, error), c.accepted) << c.what << ": " << error;
     }
-    // A page at 30 Hz fades in more slowly: the first level reads the calendar 3.4 s in.
+    // A page at 30 Hz fades in more slowly: the first level reads the calendar 3.4 s in, before the clock.
     Submission submission;
     std::string error;
     EXPECT_TRUE(read(smallReplay(600, nullptr, 3.4), submission, error)) << error;
@@ -133,8 +134,8 @@ TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
         {"the game's calendar does not follow the ticket's seed and the game's clock",
          [](Replay& r) {
              TapeWriter away;
-             away.counter(5000);
              away.calendar(SEED + 100);
+             away.counter(5000);
              std::copy(away.bytes().begin(), away.bytes().end(), r.tape.begin());
          }},
     };
