@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -116,6 +118,71 @@ TEST_F(StorageTest, RequestsAreCountedPerBucketAndMinute) {
     storage->prune(12 * 60000, 1);
     EXPECT_EQ(storage->countRequest("a", 10), 1);
     EXPECT_EQ(storage->countRequest("a", 11), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StorageTest, AStandingCountsTheShownRowsAhead) {
+    const Row first = add("t1", 50, 1, 100, Insertion::made);
+    const Row tie = add("t2", 10, 2, 100, Insertion::made);
+    const Row tieLater = add("t3", 10, 2, 200, Insertion::made);
+    const Row last = add("t4", 5, 9, 50, Insertion::made);
+    EXPECT_EQ(storage->standing(first).place, 1);
+    EXPECT_EQ(storage->standing(tie).place, 2);
+    EXPECT_EQ(storage->standing(tieLater).place, 3);
+    EXPECT_EQ(storage->standing(last).place, 4);
+    EXPECT_EQ(storage->standing(last).of, 4);
+    storage->hide(first.id);
+    EXPECT_EQ(storage->standing(last).place, 3);
+    EXPECT_EQ(storage->standing(last).of, 3);
+}
+
+// Instances started together on an empty database each bring its schema up
+// to date; none fails because another was quicker.
+TEST_F(StorageTest, InstancesStartingTogetherOnAFreshDatabaseAllStart) {
+    for (int round = 0; round < 10; ++round) {
+        const std::string url = "sqlite:" + dir + "/fresh" + std::to_string(round) + ".db";
+        std::atomic<int> failed{0};
+        std::vector<std::thread> instances;
+        for (int i = 0; i < 6; ++i)
+            instances.emplace_back([&] {
+                try {
+                    Storage started(openDatabase(url));
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << error.what();
+                    ++failed;
+                }
+            });
+        for (std::thread& instance : instances) instance.join();
+        ASSERT_EQ(failed, 0) << "round " << round;
+    }
+}
+
+// A database the first version made keeps its rows; they came from the page.
+TEST_F(StorageTest, AnOlderSchemaIsBroughtUpToDate) {
+    storage.reset();
+    const std::string url = "sqlite:" + dir + "/old.db";
+    openDatabase(url)->script(
+        "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, ticket_id TEXT NOT NULL UNIQUE, sha256 TEXT NOT "
+        "NULL UNIQUE, name TEXT NOT NULL, score INTEGER NOT NULL, level INTEGER NOT NULL, date BIGINT NOT NULL, version "
+        "TEXT NOT NULL, hidden INTEGER NOT NULL DEFAULT 0, replay BLOB NOT NULL);"
+        "CREATE TABLE progress (ticket_id TEXT NOT NULL, frame BIGINT NOT NULL, received_ms BIGINT NOT NULL, checkpoint "
+        "TEXT NOT NULL, PRIMARY KEY (ticket_id, frame));"
+        "CREATE TABLE request_counts (bucket TEXT NOT NULL, minute BIGINT NOT NULL, count BIGINT NOT NULL, PRIMARY KEY "
+        "(bucket, minute));"
+        "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, replay) VALUES ('t', 's', 'ann', 5, "
+        "1, 1, '1.1', x'00');");
+    storage = std::make_unique<Storage>(openDatabase(url));
+    EXPECT_EQ(schemaVersion(storage->database()), SCHEMA_VERSION);
+    const std::vector<Row> rows = storage->table(10, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].program, "web");
+    Row gdi{0, "bob", 7, 1, 2, "1.1", std::string(64, 'b'), "gdi"};
+    EXPECT_EQ(storage->insertRun("t2", gdi, replay), Insertion::made);
+    EXPECT_EQ(storage->rows({gdi.id}).at(0).program, "gdi");
 }
 
 }  // namespace

@@ -56,3 +56,20 @@ TEST(Tickets, EveryAlteredTextIsForged) {
 }
 
 }  // namespace
+
+#include "board/RateLimits.h"
+
+namespace {
+
+// An IPv6 client counts by its /64, where it may take a fresh address for
+// every request; an IPv4 client, mapped or not, by its address.
+TEST(RateClient, IPv6CountsBySlash64) {
+    EXPECT_EQ(rateClient("2001:db8:1:2:aaaa::1"), rateClient("2001:db8:1:2:bbbb:cccc:dddd:eeee"));
+    EXPECT_NE(rateClient("2001:db8:1:2::1"), rateClient("2001:db8:1:3::1"));
+    EXPECT_EQ(rateClient("::ffff:192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(rateClient("192.0.2.7"), "192.0.2.7");
+    EXPECT_NE(rateClient("192.0.2.7"), rateClient("192.0.2.8"));
+    EXPECT_EQ(rateClient("not an address"), "not an address");
+}
+
+}  // namespace
