@@ -1,7 +1,8 @@
-// Forgeries a page script can make, recorded as the script would record them
-// and sent under real tickets to the board (its own Board with a clock the
-// test moves, the time check on, its worker playing them back); beside each,
-// the genuine game it imitates is accepted.
+// Games sent under real tickets to the board (its own Board with a clock the
+// test moves, the time check on, its worker playing them back): forgeries a
+// page script can make, recorded as the script would record them, beside the
+// genuine games they imitate; a long game sent after its ticket expired; and
+// a board that cannot play a game now.
 
 #include "board/Board.h"
 #include "game/Game.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -83,17 +85,23 @@ private:
 struct Sent {
     std::vector<uint8_t> file;
     int64_t endMs = 0;
+    std::set<int> reportAnswers;
 };
 
-class ForgeryTest : public ::testing::Test {
+class SubmittedGames : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeTempDir("quarzo-board-forgery");
+        dir = makeTempDir("quarzo-board-games");
         ASSERT_TRUE(writeTestAssets(dir));
         storage = std::make_unique<Storage>(openDatabase("sqlite::memory:"));
-        verifier = std::make_unique<Verifier>(VerifierSettings{QUARZO_BOARD, dir, 1, 4, 1ull << 30});
+        startBoard(QUARZO_BOARD);
+    }
+    void startBoard(const std::string& program) {
+        board.reset();
+        verifier = std::make_unique<Verifier>(VerifierSettings{program, dir, 1, 4, 1ull << 30});
         BoardSettings settings;
         settings.key = std::string(32, 'k');
+        settings.ticketLifetimeSeconds = 1800;
         settings.picturesHash = hashPictures(dir + "/gfx");
         board = std::make_unique<Board>(*storage, *verifier, settings, [this] { return nowMs; });
     }
@@ -107,9 +115,11 @@ protected:
     // Plays a game under a fresh ticket the way the script makes the page
     // play it, reporting every checkpoint as it is reached; the board's clock
     // moves as the player's real time does.
-    Sent playUnderTicket(const std::function<void(PageScript&)>& script) {
+    Sent playUnderTicket(const std::function<void(PageScript&)>& script, int64_t titleMs = 0) {
         const nlohmann::json ticket = nlohmann::json::parse(board->issueTicket(ADDRESS).body);
+        nowMs += titleMs;  // the title shows that long before Space
         const int64_t startMs = nowMs;
+        Sent sent;
         FakeClock clock;
         ScriptedHost scripted(clock, FRAME);
         std::vector<ScriptEvent> events;
@@ -146,12 +156,14 @@ protected:
                 char hash[17];
                 std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(recorder.checkpointHash()));
                 const nlohmann::json report = {{"ticket", ticket["ticket"]}, {"frame", reported}, {"checkpoint", hash}};
-                EXPECT_EQ(board->progress(report.dump(), ADDRESS).status, 204) << "frame " << reported;
+                sent.reportAnswers.insert(board->progress(report.dump(), ADDRESS).status);
             }
         }
         std::filesystem::current_path(cwd);
         EXPECT_TRUE(recorder.gameEnded()) << "the game did not end";
-        return {writeReplay(recorder.take()), nowMs};
+        sent.file = writeReplay(recorder.take());
+        sent.endMs = nowMs;
+        return sent;
     }
 
     Answer submit(const Sent& sent) {
@@ -173,7 +185,7 @@ std::string errorOf(const Answer& answer) {
 
 // Half a minute paused; and a display at 30 Hz, whose fades before the
 // first level take 3.4 s in which no clock is read.
-TEST_F(ForgeryTest, GenuineGamesAreAccepted) {
+TEST_F(SubmittedGames, GenuineGamesAreAccepted) {
     Answer answer = submit(playUnderTicket([](PageScript& page) {
         page.pauseEvery = 1500;
         page.maxPauses = 1;
@@ -197,7 +209,7 @@ TEST_F(ForgeryTest, GenuineGamesAreAccepted) {
 // Half speed, and in a short F8 pause every second of play the clock is moved
 // on by what the play lost: the tape's clock keeps step with the board's,
 // the playback matches, and the rules never used the time the pauses claim.
-TEST_F(ForgeryTest, SlowMotionPaidBackInPausesIsRefused) {
+TEST_F(SubmittedGames, SlowMotionPaidBackInPausesIsRefused) {
     const Answer answer = submit(playUnderTicket([](PageScript& page) {
         page.speed = 2;
         page.pauseEvery = 60;
@@ -212,7 +224,7 @@ TEST_F(ForgeryTest, SlowMotionPaidBackInPausesIsRefused) {
 
 // The second level seeded from a second searched offline; a calendar that
 // stands still so the level never ends. Both play back exactly.
-TEST_F(ForgeryTest, ACalendarOfThePlayersChoosingIsRefused) {
+TEST_F(SubmittedGames, ACalendarOfThePlayersChoosingIsRefused) {
     const char* reason = "the game's calendar does not follow the ticket's seed and the game's clock";
     Answer answer = submit(playUnderTicket([](PageScript& page) {
         page.calendar = [](int32_t c, const Game& game) {
@@ -230,6 +242,35 @@ TEST_F(ForgeryTest, ACalendarOfThePlayersChoosingIsRefused) {
     }));
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(errorOf(answer), reason);
+}
+
+// Half an hour's ticket, a game of several minutes begun a minute before it
+// expired: sent after, within the grace, it is accepted; a game that never
+// reported before the expiry is not.
+TEST_F(SubmittedGames, AGameBegunBeforeItsTicketExpiredMaySendAfter) {
+    const int64_t issued = nowMs;
+    const Sent late = playUnderTicket([](PageScript&) {}, 29 * 60 * 1000);
+    EXPECT_GT(late.endMs, issued + 30 * 60 * 1000) << "the game outlasts its ticket";
+    EXPECT_EQ(late.reportAnswers, std::set<int>{204});
+    EXPECT_EQ(submit(late).status, 201);
+
+    const Sent tooLate = playUnderTicket([](PageScript&) {}, 31 * 60 * 1000);
+    EXPECT_EQ(tooLate.reportAnswers, std::set<int>{409});
+    const Answer answer = submit(tooLate);
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_EQ(errorOf(answer), "ticket expired");
+}
+
+// The board's own trouble is never the player's: no worker could run, so
+// the game is kept by the page and sent again.
+TEST_F(SubmittedGames, ABoardThatCannotPlayAnswers503) {
+    const Sent genuine = playUnderTicket([](PageScript&) {});
+    startBoard(dir + "/no-such-program");
+    const Answer answer = submit(genuine);
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_GT(answer.retryAfter, 0);
+    startBoard(QUARZO_BOARD);
+    EXPECT_EQ(submit(genuine).status, 201);
 }
 
 }  // namespace
