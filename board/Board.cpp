@@ -178,7 +178,7 @@ Answer Board::submit(const std::string& body, const std::string& address) {
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
         Ticket ticket;
         if (Answer refused = ticketInPlay(packed.header.ticket, ticket); refused.status != 0) return refused;
-        if (!framesPossible(packed.header.frames, ticket.issued, clock() / 1000))
+        if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, clock() / 1000))
             return refusal(400, "more frames than the time since the ticket allows");
         if (packed.header.picturesHash != settings.picturesHash) return refusal(400, "recorded with other pictures");
 

@@ -84,6 +84,7 @@ class ReplayFile:
         self.start_counter = struct.unpack_from("<q", data, at + 8)[0]
         at += 16
         ticket_length = struct.unpack_from("<H", data, at)[0]
+        self.ticket_at = at
         self.ticket = data[at + 2:at + 2 + ticket_length].decode()
         self.tape_at = 10 + header_size
         self.tape = zlib.decompress(bytes(data[self.tape_at + 4:]))
@@ -99,6 +100,14 @@ class ReplayFile:
         out[self.name_at:self.name_at + 1 + old] = bytes([len(name)]) + name.encode()
         header_size = struct.unpack_from("<I", out, 6)[0] + len(name) - old
         struct.pack_into("<I", out, 6, header_size)
+        return bytes(out)
+
+    def with_ticket(self, ticket, data=None):
+        """The file (this one, or data of the same header) under another ticket: the header's last field."""
+        out = bytearray(data or self.data)
+        old = len(self.ticket)
+        out[self.ticket_at:self.ticket_at + 2 + old] = struct.pack("<H", len(ticket)) + ticket.encode()
+        struct.pack_into("<I", out, 6, struct.unpack_from("<I", out, 6)[0] + len(ticket) - old)
         return bytes(out)
 
     def with_tape(self, tape):
@@ -222,6 +231,12 @@ class Postgres:
         with open(os.path.join(self.dir, "postmaster.pid")) as f:
             self.pid = int(f.readline())
 
+    def fresh_database(self, number):
+        """A new empty database on this server, by URL."""
+        name = "fresh%d" % number
+        self.run("createdb", "-h", self.dir, "-p", str(self.port), "-U", "postgres", name)
+        return "postgresql://postgres@127.0.0.1:%d/%s?connect_timeout=3" % (self.port, name)
+
     def kill(self):
         """An immediate shutdown, as when the server dies: no checkpoint, clients cut off."""
         os.kill(self.pid, signal.SIGQUIT)
@@ -294,7 +309,10 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
     rows = json.loads(fast.table())["rows"]
     check([r["id"] for r in rows].count(row["id"]) == 1, "the row is on the table")
     check(fast.request("GET", "/api/replays/" + row["sha256"])[2] == game, "the replay downloads as sent")
-    check(timed.json("GET", "/api/rows?ids=%d" % row["id"])[2]["rows"] == [row], "another instance finds the row")
+    check(row["place"] >= 1 and row["of"] >= row["place"] and row["program"] == "web",
+          "the answer says where the row stands: %s" % row)
+    listed = {k: v for k, v in row.items() if k not in ("place", "of")}
+    check(timed.json("GET", "/api/rows?ids=%d" % row["id"])[2]["rows"] == [listed], "another instance finds the row")
 
     # Sent again: the same row, never a second.
     before = fast.table()
@@ -314,7 +332,7 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
             "the score in the replay is not the score played back", "an edited score")
     mac_at = edited.ticket.rfind(".") + 1
     forged = edited.ticket[:mac_at] + ("0" if edited.ticket[mac_at] != "0" else "1") + edited.ticket[mac_at + 1:]
-    refused(fast, other.replace(edited.ticket.encode(), forged.encode()), 403, "ticket forged or damaged",
+    refused(fast, edited.with_ticket(forged), 403, "ticket forged or damaged",
             "a forged ticket")
     refused(fast, b"QZRP" + b"\0" * 64, 400, None, "an unreadable replay")
     refused(fast, b"\0" * (1024 * 1024 + 1), 413, "request body too large", "an oversized body")
@@ -332,7 +350,10 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
         check(status == 204, "a progress report is noted (%s)" % status)
         if frame == checkpoints[0][0]:
             time.sleep(2 * 2 * game_seconds)
-    refused(timed, slow, 400, "the game ran slower than real time", "a game played at half speed")
+    # quarzo-headless recorded it in no time: more frames than real time allows
+    # since its ticket (the pace itself is checked through the real worker in
+    # tests/board/SubmittedGamesTest.cpp, with a clock that test moves).
+    refused(timed, slow, 400, "more frames than the time since the ticket allows", "a game played in no time")
     status, _, answer = timed.json("POST", "/api/progress", json.dumps(
         {"ticket": tickets[2]["ticket"], "frame": 60 * 5000, "checkpoint": "%016x" % 1}))
     check(status == 409 and answer == {"error": "progress reported ahead of time"},
@@ -426,6 +447,65 @@ def queue_full(build, work, database, key_file, page, recorded):
         board.stop()
 
 
+def peak_memory_kb(process):
+    with open("/proc/%d/status" % process.pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM for the board")
+
+
+def memory_bounded(build, work, database, key_file, page, recorded):
+    """Small bodies that unpack to 31.5 MB of checkpoints, 20 at once: under a
+    made-up ticket, under a real one claiming a three-hour game, and under a
+    real one for the game's own frames. Each is refused before its tape is
+    unpacked, and the board's peak memory hardly moves."""
+    board = Board(build, work, database, key_file, page, "bombed", "--rate-limits", "1000,1000,1000")
+    try:
+        game = ReplayFile(recorded[1][2])
+        bomb = bytearray(game.with_tape((b"\x08" + b"\x00" * 8) * 3500000))
+        own_frames = bytes(bomb)
+        struct.pack_into("<I", bomb, game.score_at + 8, 60 * 60 * 60 * 3)
+        made_up = game.ticket.rsplit(".", 1)[0] + "." + "0" * 64
+        fresh = board.ticket()["ticket"]
+        bodies = [game.with_ticket(made_up, bomb), game.with_ticket(fresh, bomb), game.with_ticket(fresh, own_frames)]
+        check(all(len(b) < 64 * 1024 for b in bodies), "the bodies are small: %s" % [len(b) for b in bodies])
+        before = peak_memory_kb(board.process)
+        started = time.monotonic()
+        with ThreadPoolExecutor(20) as pool:
+            answers = list(pool.map(lambda body: board.json("POST", "/api/runs", body), bodies * 20))
+        seconds = time.monotonic() - started
+        after = peak_memory_kb(board.process)
+        statuses = sorted(set(a[0] for a in answers))
+        check(statuses and all(400 <= s < 500 for s in statuses), "every bomb is refused: %s" % statuses)
+        print("   60 bombs answered in %.2f s; the board's peak memory %d KB before, %d KB after" %
+              (seconds, before, after), flush=True)
+        check(after - before < 64 * 1024, "the board's peak memory grew by %d KB" % (after - before))
+    finally:
+        board.stop()
+
+
+def start_together(build, work, fresh_database, key_file, page, count=4, rounds=5):
+    """Several instances started at once on an empty database: every one starts."""
+    for round_number in range(rounds):
+        database = fresh_database(round_number)
+        boards, errors = [], []
+
+        def start(i):
+            try:
+                boards.append(Board(build, work, database, key_file, page, "together%d-%d" % (round_number, i)))
+            except RuntimeError as error:
+                errors.append(str(error))
+        threads = [threading.Thread(target=start, args=(i,)) for i in range(count)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for board in boards:
+            board.stop()
+        check(not errors, "instances starting together on a fresh database all start: %s" % errors)
+
+
 def database_killed(pg, board):
     pg.kill()
     status, headers, _ = board.request("GET", "/api/table")
@@ -464,11 +544,14 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         hide_a_row(build, database, timed)
         rate_limited(timed)
         connections(fast)
+        memory_bounded(build, work, database, key_file, page, recorded)
         if pg:
             database_restarted(pg, fast)
             database_killed(pg, fast)
+            start_together(build, work, pg.fresh_database, key_file, page)
         else:
             queue_full(build, work, database, key_file, page, recorded)
+            start_together(build, work, lambda n: "sqlite:" + os.path.join(work, "fresh%d.db" % n), key_file, page)
     finally:
         fast.stop()
         timed.stop()
