@@ -28,7 +28,13 @@ json rowJson(const Row& row) {
 }
 
 // The program a replay came from, as the table shows it.
-std::string programName(const ReplayHeader&) { return "web"; }
+std::string programName(const ReplayHeader& header) {
+    switch (header.program) {
+        case REPLAY_PROGRAM_GDI: return "gdi";
+        case REPLAY_PROGRAM_DDRAW: return "ddraw";
+        default: return "web";
+    }
+}
 
 // Unpacked tapes held at once: each may take up to MAX_TAPE_BYTES.
 class UnpackSlot {

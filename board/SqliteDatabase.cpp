@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,7 +51,15 @@ SqliteDatabase::SqliteDatabase(const std::string& path) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     // A row answered 201 is on disk: it survives the machine's crash too.
-    script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // Switching a new file to WAL does not wait for another connection doing
+    // the same (the busy timeout does not apply), so that is tried again.
+    for (int attempt = 0;; ++attempt) {
+        const int result = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK) break;
+        if ((result & 0xFF) != SQLITE_BUSY || attempt == 500) fail(db, "choosing the journal");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    script("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db); }

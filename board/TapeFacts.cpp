@@ -53,7 +53,7 @@ TapeFacts readTapeFacts(const Replay& replay, int32_t seed) {
     TapeFacts facts;
     GameClock clock(replay.header);
     CalendarWindow calendar(seed);
-    TapeReader reader(replay.tape.data(), replay.tape.size());
+    TapeReader reader(replay.tape.data(), replay.tape.size(), replay.header.formatVersion);
     TapeRecord record{};
     int64_t frame = 1;
     const int64_t maxFrames = replay.header.frames;

@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "replay/PackedFile.h"
+#include "replay/Rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -227,9 +228,9 @@ int workerMain(const std::string& picturesDir) {
     if (chdir(picturesDir.c_str()) != 0) return say({{"error", "the pictures cannot be read"}}, EXIT_BOARD_FAILED);
     ReplayPlayer player(replay);
     TimedPlayback timed(player, replay.header);
-    const Build build = Build::ddraw;
+    const Build build = replayBuild(replay.header);
     Game game(build, timed.host(), timed.clock(), [&] { return timed.makeSurfaceTable(build); });
-    if (game.initialise() != 0)
+    if (game.initialise() != startedResult(build))
         return say({{"error", "the game cannot start with the board's pictures"}}, EXIT_BOARD_FAILED);
     static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
     const PlaybackResult result = timed.play(game);

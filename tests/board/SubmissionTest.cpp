@@ -17,7 +17,8 @@ constexpr int64_t FREQUENCY = 1000000;
 // startSeconds of fades in which no clock was read, then the clock, then a
 // frame step every 1/60 s with a checkpoint every 60 frames; calendar(frame)
 // says what the game read each second, if anything.
-Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, double startSeconds = 0) {
+Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, double startSeconds = 0,
+                   bool readsCalendar = true) {
     Replay replay;
     replay.header.programVersion = "1.1";
     replay.header.finished = true;
@@ -28,7 +29,7 @@ Replay smallReplay(int frames = 600, int64_t (*calendar)(int frame) = nullptr, d
     replay.header.startCounter = 5000;
     const int64_t start = 5000 + static_cast<int64_t>(startSeconds * FREQUENCY);
     TapeWriter tape;
-    tape.calendar(SEED + static_cast<int32_t>(startSeconds));
+    if (readsCalendar) tape.calendar(SEED + static_cast<int32_t>(startSeconds));
     tape.counter(start);
     for (int frame = 2; frame <= frames; ++frame) {
         tape.frame();
@@ -114,8 +115,12 @@ TEST(Submission, TheHeadersFramesBoundTheTape) {
 
     Replay extraCheckpoints = smallReplay(600);
     TapeWriter more;
-    for (int i = 0; i < 1000; ++i) more.checkpoint(1);
-    extraCheckpoints.tape.insert(extraCheckpoints.tape.end(), more.bytes().begin(), more.bytes().end());
+    for (int frame = 1; frame <= 600; ++frame) {
+        if (frame > 1) more.frame();
+        more.counter(5000 + frame * FREQUENCY / 60);
+        more.checkpoint(static_cast<uint64_t>(frame));  // a checkpoint after every frame
+    }
+    extraCheckpoints.tape = more.bytes();
     EXPECT_FALSE(read(extraCheckpoints, submission, error));
     EXPECT_EQ(error, "damaged tape");
 }
@@ -132,12 +137,7 @@ TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
         {"the name has characters the game cannot type", [](Replay& r) { r.header.name = "a'; drop table runs;--"; }},
         {"damaged tape", [](Replay& r) { r.tape.push_back(static_cast<uint8_t>(TapeTag::checkpoint)); }},
         {"the game's calendar does not follow the ticket's seed and the game's clock",
-         [](Replay& r) {
-             TapeWriter away;
-             away.calendar(SEED + 100);
-             away.counter(5000);
-             std::copy(away.bytes().begin(), away.bytes().end(), r.tape.begin());
-         }},
+         [](Replay& r) { r.tape = smallReplay(600, nullptr, 0, false).tape; }},
     };
     for (const Case& c : cases) {
         Replay replay = smallReplay();

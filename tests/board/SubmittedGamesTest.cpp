@@ -134,7 +134,7 @@ protected:
         Game game(Build::ddraw, recorder.host(), recorder.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
         page.game = &game;
         recorder.attach(game);
-        recorder.describe(hashPictures("gfx"), "1.1");
+        recorder.describe(hashPictures("gfx"), "1.1", REPLAY_PROGRAM_WEB);
         recorder.runUnderTicket(ticket["ticket"], ticket["seed"]);
         EXPECT_EQ(game.initialise(), 0);
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);  // as the board plays it

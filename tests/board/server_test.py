@@ -69,10 +69,11 @@ class ReplayFile:
     def __init__(self, data):
         self.data = bytearray(data)
         assert data[:4] == b"QZRP"
+        self.version = struct.unpack_from("<H", data, 4)[0]
         header_size = struct.unpack_from("<I", data, 6)[0]
         at = 10
         version_length = data[at]
-        at += 1 + version_length + 1 + 8 + 1
+        at += 1 + version_length + 1 + (1 if self.version >= 2 else 0) + 8 + 1
         self.finished = data[at - 1] == 1
         name_length = data[at]
         self.name_at = at
@@ -88,6 +89,21 @@ class ReplayFile:
         self.ticket = data[at + 2:at + 2 + ticket_length].decode()
         self.tape_at = 10 + header_size
         self.tape = zlib.decompress(bytes(data[self.tape_at + 4:]))
+        # From version 2 the records come after their length, the clock's readings after them.
+        self.records_at, self.records_end = 0, len(self.tape)
+        if self.version >= 2:
+            length, self.records_at = self.varint(0)
+            self.records_end = self.records_at + length
+
+    def varint(self, at):
+        value, shift = 0, 0
+        while True:
+            byte = self.tape[at]
+            at += 1
+            value |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                return value, at
 
     def with_score(self, score):
         out = bytearray(self.data)
@@ -114,21 +130,15 @@ class ReplayFile:
         return bytes(self.data[:self.tape_at]) + struct.pack("<I", len(tape)) + zlib.compress(tape)
 
     def records(self):
-        """(tag, value, offset) of each record of the tape."""
-        tape, at = self.tape, 0
-        while at < len(tape):
+        """(tag, value, offset) of each record of the tape; a reading's value only in version 1."""
+        tape, at = self.tape, self.records_at
+        inline = (2, 3, 6) if self.version == 1 else (6,)
+        while at < self.records_end:
             tag, start = tape[at], at
             at += 1
             value = 0
-            if tag in (2, 3, 6):
-                shift = 0
-                while True:
-                    byte = tape[at]
-                    at += 1
-                    value |= (byte & 0x7F) << shift
-                    shift += 7
-                    if not byte & 0x80:
-                        break
+            if tag in inline:
+                value, at = self.varint(at)
                 value = (value >> 1) ^ -(value & 1)
             elif tag in (4, 5, 7):
                 value = tape[at]
