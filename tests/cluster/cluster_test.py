@@ -308,7 +308,8 @@ class Run:
             with self.lock:
                 self.files[game] = data
                 if status in (200, 201):
-                    self.confirmed[game] = row
+                    # Where it stood when answered; the table's rows say no place.
+                    self.confirmed[game] = {k: v for k, v in row.items() if k not in ("place", "of")}
                 else:
                     self.refusals.append("game %d: %s %s" % (game, status, row))
                     return
