@@ -308,15 +308,15 @@ class Run:
             with self.lock:
                 self.files[game] = data
                 if status in (200, 201):
-                    # Where it stood when answered; the table's rows say no place.
-                    self.confirmed[game] = {k: v for k, v in row.items() if k not in ("place", "of")}
+                    self.confirmed[game] = without_standing(row)
                 else:
                     self.refusals.append("game %d: %s %s" % (game, status, row))
                     return
             # Now and then the answer is taken for lost and the file sent again.
             if game % 10 == 0:
-                again = self.send("POST", "/api/runs", data)
-                check(again == (200, row), "game %d sent again answers with its row: %s" % (game, again))
+                status, again = self.send("POST", "/api/runs", data)
+                check(status == 200 and without_standing(again) == without_standing(row),
+                      "game %d sent again answers with its row: %s %s" % (game, status, again))
 
     def guarded_client(self):
         try:
@@ -324,6 +324,11 @@ class Run:
         except Exception as error:  # noqa: BLE001 - a client's failure is the test's
             with self.lock:
                 self.refusals.append("a client stopped: %r" % error)
+
+
+def without_standing(row):
+    """A submission's answer as the table lists the row: where it stood moves on as others come."""
+    return {k: v for k, v in row.items() if k not in ("place", "of")} if isinstance(row, dict) else row
 
 
 def whole_replay(path):
