@@ -58,7 +58,7 @@ void printUsage() {
         "  --queue N              submissions that may wait for playback before 503 (default 8 per worker)\n"
         "  --rate-limits T,P,S    tickets, progress reports and submissions one client address\n"
         "                         may make in a minute (default 30,240,20)\n"
-        "  --hidden-allowance S   seconds a game may spend in a hidden tab in all (default 180)\n"
+        "  --hidden-allowance S   seconds a game may spend hidden or paused in all (default 180)\n"
         "  --trust-proxy          take the client's address from X-Forwarded-For (last entry):\n"
         "                         only behind a reverse proxy that sets it\n"
         "  --no-time-check        TESTS ONLY: accept games without checking that they were\n"

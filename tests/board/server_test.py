@@ -319,7 +319,7 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
     rows = json.loads(fast.table())["rows"]
     check([r["id"] for r in rows].count(row["id"]) == 1, "the row is on the table")
     check(fast.request("GET", "/api/replays/" + row["sha256"])[2] == game, "the replay downloads as sent")
-    check(row["place"] >= 1 and row["of"] >= row["place"] and row["program"] == "web",
+    check(row["place"] >= 1 and row["of"] >= row["place"] and row["program"] == "ddraw",  # as headless records
           "the answer says where the row stands: %s" % row)
     listed = {k: v for k, v in row.items() if k not in ("place", "of")}
     check(timed.json("GET", "/api/rows?ids=%d" % row["id"])[2]["rows"] == [listed], "another instance finds the row")
