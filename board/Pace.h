@@ -26,7 +26,7 @@ struct PaceRules {
     double drift = 0.02;           // relative difference of two clocks left unexplained
     double spacing = 20.0;         // the most game seconds between two reports
     double gapGame = 2.5;          // the most game seconds around a gap (hidden, paused)
-    double ends = 2.5;             // the most seconds of play before the first report and after the last
+    double ends = 6.0;             // the most seconds of play before the first report and after the last
     double hiddenAllowance = 180;  // seconds a game may spend hidden or paused in all
     int maxGaps = 30;
 };

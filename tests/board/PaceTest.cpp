@@ -98,7 +98,7 @@ TEST(Pace, GenuineGamesPassAndSlowOrFastOnesAreNamed) {
         {"hidden too long", Play{1, {{100.5, 200}}}, AWAY},
         {"a pause the reports do not frame", Play{1, {{102.5, 30, true}}, 0.8, 60, FRAMES, false}, SLOW},
         {"reports stop halfway", Play{1, {}, 0.8, 60, FRAMES / 2}, "no progress report from the game's last seconds"},
-        {"the first report late", Play{1, {}, 0.8, 300}, "no progress report from the game's first seconds"},
+        {"the first report late", Play{1, {}, 0.8, 600}, "no progress report from the game's first seconds"},
     };
     for (const Case& c : cases) EXPECT_EQ(paceOf(c.play), c.reason) << c.what;
 }
