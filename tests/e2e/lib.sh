@@ -75,12 +75,11 @@ wait_for() {
   waited=$((SECONDS - start))
 }
 
-# A copy of the project's prefix for this run alone, so that its wineserver
-# and helper processes are ours and the desktop belongs to our display.
+# A prefix for this run alone, so that its wineserver and helper processes are
+# ours and the desktop belongs to our display. It is copied from the pristine
+# prefix nothing runs in, never from the shared one that other tests write.
 use_private_prefix() {
-  local base="${QUARZO_WINEPREFIX:-$repo/build/wineprefix}"
-  [ -f "$base/system.reg" ] || QUARZO_WINEPREFIX="$base" "$repo/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1
-  cp -a "$base" "$work/prefix"
+  "$repo/scripts/wine-run" --new-prefix "$work/prefix"
   export QUARZO_WINEPREFIX="$work/prefix" WINEPREFIX="$work/prefix"
 }
 
