@@ -64,7 +64,7 @@ share_cpu() { [ -z "$raised_nice" ] || echo "$raised_nice" >"/proc/$1/autogroup"
 # prefix's device and inode), or nothing.
 prefix_server() {
   local name pid
-  name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+  printf -v name 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")"
   for pid in $(pgrep '^wineserver'); do
     [[ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" == */"$name" ]] && echo "$pid" && return
   done

@@ -7,4 +7,4 @@
 # player at an idle desktop never hears. A program that takes the CPU itself
 # still starves its own threads: they share that session's share.
 set -euo pipefail
-exec setsid --wait bash -c 'echo -10 >/proc/self/autogroup 2>/dev/null || true; exec bash "$@"' real-time "$@"
+exec setsid --wait bash -c 'echo -20 >/proc/self/autogroup 2>/dev/null || true; exec bash "$@"' real-time "$@"
