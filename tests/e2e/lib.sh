@@ -54,6 +54,33 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
+# real-time.sh may have raised this session's share of the CPU. The servers
+# the check starts leave the session: Wine's server, which every wait of the
+# program's threads passes through, and the sound server's main thread. They
+# get the same share.
+raised_nice=$(sed -n 's/.* nice \(-[0-9]*\)$/\1/p' /proc/self/autogroup 2>/dev/null || true)
+share_cpu() { [ -z "$raised_nice" ] || echo "$raised_nice" >"/proc/$1/autogroup" 2>/dev/null || true; }
+# The id of the running server of WINEPREFIX (its folder is named by the
+# prefix's device and inode), or nothing.
+prefix_server() {
+  local name pid
+  printf -v name 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")"
+  for pid in $(pgrep '^wineserver'); do
+    [[ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" == */"$name" ]] && echo "$pid" && return
+  done
+  return 0
+}
+# Gives the program's server the check's share once the program has started it.
+share_cpu_with_server() {
+  [ -n "$raised_nice" ] || return 0
+  local server="" end=$((SECONDS + 30))
+  while [ -z "$server" ] && [ $SECONDS -lt $end ]; do
+    server=$(prefix_server)
+    [ -n "$server" ] || sleep 0.1
+  done
+  [ -z "$server" ] || share_cpu "$server"
+}
+
 # Waits up to 10 s for a process (not necessarily our child) to be gone.
 stop_waiting_for() {
   local pid=$1 end=$((SECONDS + 10))
@@ -75,12 +102,11 @@ wait_for() {
   waited=$((SECONDS - start))
 }
 
-# A copy of the project's prefix for this run alone, so that its wineserver
-# and helper processes are ours and the desktop belongs to our display.
+# A prefix for this run alone, so that its wineserver and helper processes are
+# ours and the desktop belongs to our display. It is copied from the pristine
+# prefix nothing runs in, never from the shared one that other tests write.
 use_private_prefix() {
-  local base="${QUARZO_WINEPREFIX:-$repo/build/wineprefix}"
-  [ -f "$base/system.reg" ] || QUARZO_WINEPREFIX="$base" "$repo/scripts/wine-run" cmd /c exit 0 >/dev/null 2>&1
-  cp -a "$base" "$work/prefix"
+  "$repo/scripts/wine-run" --new-prefix "$work/prefix"
   export QUARZO_WINEPREFIX="$work/prefix" WINEPREFIX="$work/prefix"
 }
 
@@ -100,6 +126,7 @@ start_sound() {
     --load=module-null-sink --load=module-native-protocol-unix 2>>"$work/pulse.log" ||
     fail "PulseAudio did not start: $(tail -n3 "$work/pulse.log")"
   started+=("$(cat "$run/pulse/pid")")
+  share_cpu "$(cat "$run/pulse/pid")"
   export PULSE_SERVER="unix:$run/pulse/native" PULSE_COOKIE="$run/home/.config/pulse/cookie"
 }
 
@@ -111,6 +138,7 @@ run_windows() {
   (cd "$dir" && exec "$repo/scripts/wine-run" "$@") >"$work/program.log" 2>&1 &
   program_pid=$!
   started+=("$program_pid")
+  share_cpu_with_server
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
