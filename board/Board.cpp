@@ -188,11 +188,14 @@ Answer Board::submit(const std::string& body, const std::string& address) {
             return refusal(400, "more frames than the time since the ticket allows");
         if (packed.header.picturesHash != settings.picturesHash) return refusal(400, "recorded with other pictures");
 
-        UnpackSlot slot(unpacking, settings.unpackLimit);
-        if (!slot.held()) return refusal(503, "the board is busy; try again later", RETRY_BUSY);
         Submission submission;
-        if (!unpackSubmission(packed, ticket.seed, submission, reason)) return refusal(400, reason);
-        packed.packedTape = {};
+        {
+            UnpackSlot slot(unpacking, settings.unpackLimit);
+            if (!slot.held()) return refusal(503, "the board is busy; try again later", RETRY_BUSY);
+            if (!unpackSubmission(packed, ticket.seed, submission, reason)) return refusal(400, reason);
+            // The worker unpacks its own copy: only the facts are kept here.
+            submission.replay.tape = {};
+        }
         return playAndKeep(submission, ticket.id, body, sha256);
     });
 }

@@ -27,7 +27,7 @@ struct BoardSettings {
     PaceRules pace;
     RateLimits limits;
     uint64_t picturesHash = 0;
-    int unpackLimit = 4;  // submissions whose tapes are unpacked at once; more wait as 503
+    int unpackLimit = 4;  // tapes unpacked at once; a submission beyond is answered 503
 };
 
 class Board {
