@@ -151,7 +151,7 @@ void SoftSurfaceTable::drawOpaque(SurfaceHandle handle, int x, int y) {
     if (isDdraw() || !record) return;
     record->x = x;
     record->y = y;
-    blit(record->picture, 0, 0, record->picture.width, record->picture.height, backBuffer, x, y);
+    if (screenDrawn) blit(record->picture, 0, 0, record->picture.width, record->picture.height, backBuffer, x, y);
 }
 
 void SoftSurfaceTable::drawKeyed(SurfaceHandle handle, int x, int y) {
@@ -169,6 +169,7 @@ void SoftSurfaceTable::drawKeyed(SurfaceHandle handle, int x, int y) {
 
 // gdi: opaque pixels become (back AND tint) OR (image AND NOT tint); clipped on all sides.
 void SoftSurfaceTable::blitKeyedGdi(const Record& record, int x, int y) {
+    if (!screenDrawn) return;
     const Picture& src = record.picture;
     for (int j = 0; j < src.height; ++j)
         for (int i = 0; i < src.width; ++i) {
@@ -202,7 +203,7 @@ void SoftSurfaceTable::blitKeyedDdraw(Record& record, int x, int y, int width, i
 
 void SoftSurfaceTable::drawStretched(SurfaceHandle handle, int x, int y, int width, int height) {
     const Record* record = slots.find(handle);
-    if (isDdraw() || !record || width < 1 || height < 1) return;
+    if (isDdraw() || !record || width < 1 || height < 1 || !screenDrawn) return;
     const Picture& src = record->picture;
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i)
@@ -239,14 +240,14 @@ void SoftSurfaceTable::present() {
     ++presents;
     if (isDdraw())
         std::swap(backBuffer, front);  // flip: the back buffer now holds the older frame
-    else
+    else if (screenDrawn)
         front = backBuffer;
 }
 
 void SoftSurfaceTable::presentAt(int x, int y) {
     if (isDdraw() || !isOpen) return;
     ++presents;
-    blit(backBuffer, 0, 0, backBuffer.width, backBuffer.height, front, x, y);
+    if (screenDrawn) blit(backBuffer, 0, 0, backBuffer.width, backBuffer.height, front, x, y);
 }
 
 void SoftSurfaceTable::setGamma(int redPercent, int greenPercent, int bluePercent) {

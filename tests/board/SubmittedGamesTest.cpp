@@ -23,7 +23,8 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
-constexpr int64_t MAX_FRAMES = 60 * 60 * 15;
+// An idle ship loses its lives within a few levels, whatever the ticket's seed.
+constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
 
@@ -223,7 +224,7 @@ TEST_F(SubmittedGames, SlowMotionPaidBackInPausesIsRefused) {
 }
 
 // The second level seeded from a second searched offline; a calendar that
-// stands still so the level never ends. Both play back exactly.
+// stands still so the level lasts longer. Both play back exactly.
 TEST_F(SubmittedGames, ACalendarOfThePlayersChoosingIsRefused) {
     const char* reason = "the game's calendar does not follow the ticket's seed and the game's clock";
     Answer answer = submit(playUnderTicket([](PageScript& page) {
@@ -233,11 +234,12 @@ TEST_F(SubmittedGames, ACalendarOfThePlayersChoosingIsRefused) {
     }));
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(errorOf(answer), reason);
-    int32_t frozen = 0;
-    answer = submit(playUnderTicket([&](PageScript& page) {
-        page.calendar = [&](int32_t c, const Game& game) {
-            if (game.state == STATE_PLAY && frozen == 0) frozen = c + 5;
-            return frozen ? std::min(c, frozen) : c;
+    answer = submit(playUnderTicket([](PageScript& page) {
+        // From 5 s into the first level the calendar stands still for 30 s, then runs on 30 s behind.
+        page.calendar = [start = 0](int32_t c, const Game& game) mutable {
+            if (start == 0 && game.state == STATE_PLAY) start = c + 5;
+            if (start == 0 || c < start) return c;
+            return c < start + 30 ? start : c - 30;
         };
     }));
     EXPECT_EQ(answer.status, 400);
