@@ -41,10 +41,13 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-// While a replay is watched the keys are its: 1, 2, 4 and Escape.
+// While a replay is watched the keys are its: 1, 2, 4 and Escape. A few
+// messages at a time, as the loop takes them: nothing dispatches, so a
+// repaint stays queued and would come back forever.
 void takeWatchMessages() {
+    constexpr int MESSAGES_AT_A_TIME = 4;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    for (int taken = 0; taken < MESSAGES_AT_A_TIME && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++taken)
         if (message.message == WM_KEYDOWN) watchControls.keyDown(message.wParam);
 }
 

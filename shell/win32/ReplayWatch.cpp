@@ -138,6 +138,7 @@ void watchReplay(const Replay& replay, WatchControls& controls, const WatchSetup
         Game watched(setup.build, player.host(), player.clock(), setup.tables);
         if (watched.initialise() == startedResult(setup.build)) {
             setup.showing(&watched);
+            setup.log.write("watch started");
             PacedLoop loop(setup.log);
             player.begin(watched);
             while (!player.ended() && !controls.stopAsked) {

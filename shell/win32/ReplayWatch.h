@@ -49,8 +49,9 @@ bool openReplayToWatch(const std::string& path, Build build, Replay& replay, std
 // The message box for a file that cannot be watched.
 void showUnwatchable(HWND window, const std::string& path, const std::string& why);
 
-// How a watch went: the frame log hears it too ("watch matched score S
-// frames N", or "differs at frame F").
+// What watching needs from the program. The frame log hears how it went:
+// "watch started", then "watch matched|differed|stopped score S level L
+// frames N differs F".
 struct WatchSetup {
     HWND window;
     Build build;

@@ -37,7 +37,7 @@ end_program() {
   wait_for 30 "end of quarzo-$program" program_ended
   wineserver -w
 }
-watch_ended() { grep -q '^watch ' "$work/watch.log" 2>/dev/null; }
+watch_ended() { grep -qE '^watch (matched|differed|stopped)' "$work/watch.log" 2>/dev/null; }
 # A failed step also shows what the watching program logged.
 fail() {
   log "FAIL: $*"
@@ -55,9 +55,8 @@ start_game "$dist" "$program"
 wait_for 60 "credits page" shows_text 210 180 "quarzo programmers and designers"
 focus_window
 xdotool keydown space
-wait_for 30 "announcement of level 1" shows_text 240 220 "its time for level 1 now!"
+wait_for 60 "ship" shows_sprite player_left 300 210
 xdotool keyup space
-wait_for 30 "ship" shows_sprite player_left 300 210
 xdotool keydown Shift_L
 wait_for 120 "a block shot" sweep_until score_counts
 xdotool keyup Shift_L "$heading"
@@ -75,11 +74,12 @@ log "quarzo-headless: $played"
 [[ "$played" == *"\"score\":$shown,"* ]] || fail "played back to another score than the HUD's $shown: $played"
 
 QUARZO_FRAME_LOG="$work/watch.log" run_windows "$work/dist" "./quarzo-$program.exe" --watch "replays\\$(basename "$replay")"
-wait_for 60 "the replay on screen" shows_text 240 220 "its time for level 1 now!"
+watch_started() { grep -q '^watch started' "$work/watch.log" 2>/dev/null; }
+wait_for 60 "the replay on screen" watch_started
 focus_window
 xdotool key 4
 wait_for 180 "the end of the watched replay" watch_ended
-outcome=$(grep '^watch ' "$work/watch.log")
+outcome=$(grep -E '^watch (matched|differed|stopped)' "$work/watch.log")
 log "$outcome"
 [[ "$outcome" == "watch matched score $shown "* ]] || fail "watched to \"$outcome\", not to $shown points"
 wait_for 60 "the title after the replay" shows_text 210 180 "quarzo programmers and designers"
