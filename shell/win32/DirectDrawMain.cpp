@@ -11,6 +11,7 @@
 #include "shell/win32/PacedLoop.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
+#include "shell/win32/WorldTableLink.h"
 
 #include <windows.h>
 
@@ -22,6 +23,7 @@ FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
 Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::nothrow) DirectDrawSurfaceTable(); });
+WorldTableLink worldTableLink;
 
 // The loop never dispatches, so only messages sent to the window get here.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,7 +39,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
@@ -50,6 +52,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return 0;
     }
     frameLog.mark("initialised");
+    worldTableLink.start(commandLine, game, window);
     BackgroundMusic backgroundMusic;
     backgroundMusic.start([] { frameLog.mark("music"); });
     ShowCursor(FALSE);

@@ -12,6 +12,7 @@
 #include "shell/win32/PacedLoop.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
+#include "shell/win32/WorldTableLink.h"
 
 #include <windows.h>
 
@@ -31,6 +32,7 @@ Win32Host host;
 Game game(Build::gdi, host, clock,
           []() -> SurfaceTable* { return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>()); });
 BackgroundMusic backgroundMusic;
+WorldTableLink worldTableLink;
 
 void presentIfOpen() {
     if (game.surfaces) game.surfaces->present();
@@ -67,7 +69,7 @@ void gameThreadMain() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
@@ -78,6 +80,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         return 0;
     }
     frameLog.mark("initialised");
+    worldTableLink.start(commandLine, game, window);
     backgroundMusic.start([] { frameLog.mark("music"); });
 
     std::thread gameThread(gameThreadMain);

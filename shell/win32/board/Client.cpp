@@ -99,6 +99,13 @@ struct BoardClient::Shared {
         changed.notify_all();
     }
 
+    // A round not yet begun is not queued twice: a board that hangs must not pile them up.
+    void postOnce(Job::Kind kind) {
+        for (const Job& job : jobs)
+            if (job.kind == kind) return;
+        post({kind, {}, 0, 0, {}});
+    }
+
     void report(uint32_t frame, uint64_t hash) {
         post({Job::Kind::report, current.ticket, frame, hash, {}});
         sentFrame = frame;
@@ -136,8 +143,8 @@ struct BoardClient::Shared {
         auto nextRound = std::chrono::steady_clock::now();
         while (!stopping) {
             if (std::chrono::steady_clock::now() >= nextRound) {
-                post({Job::Kind::resend, {}, 0, 0, {}});
-                post({Job::Kind::table, {}, 0, 0, {}});
+                postOnce(Job::Kind::resend);
+                postOnce(Job::Kind::table);
                 nextRound += std::chrono::milliseconds(options.retryMilliseconds);
             }
             lock.unlock();
