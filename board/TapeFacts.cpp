@@ -43,7 +43,7 @@ const TapeCheckpoint* TapeFacts::checkpointAt(int64_t frame) const {
 TapeFacts readTapeFacts(const Replay& replay) {
     TapeFacts facts;
     GameClock clock(replay.header);
-    TapeReader reader(replay.tape.data(), replay.tape.size());
+    TapeReader reader(replay.tape.data(), replay.tape.size(), replay.header.formatVersion);
     TapeRecord record{};
     int64_t frame = 1;
     while (reader.next(record)) {

@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "replay/PackedFile.h"
+#include "replay/Rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -195,8 +196,9 @@ int workerMain(const std::string& picturesDir) {
     if (!readReplay(bytes.data(), bytes.size(), replay, error)) return say({{"error", error}}, 2);
     if (chdir(picturesDir.c_str()) != 0) return say({{"error", "the pictures cannot be read"}}, 3);
     ReplayPlayer player(replay);
-    Game game(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
-    if (game.initialise() != 0) return say({{"error", "the game cannot start with the board's pictures"}}, 3);
+    const Build build = replayBuild(replay.header);
+    Game game(build, player.host(), player.clock(), [build] { return new SoftSurfaceTable(build); });
+    if (game.initialise() != startedResult(build)) return say({{"error", "the game cannot start with the board's pictures"}}, 3);
     static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
     const PlaybackResult result = playWholeReplay(player, game);
     return say({{"matched", result.matched},

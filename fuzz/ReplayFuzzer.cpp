@@ -7,6 +7,7 @@
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "replay/PackedFile.h"
 #include "replay/Player.h"
+#include "replay/Rules.h"
 #include "tests/support/TestAssets.h"
 
 #include <cstdlib>
@@ -17,8 +18,9 @@ namespace {
 
 void playBack(const Replay& replay) {
     ReplayPlayer player(replay);
-    Game game(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
-    if (game.initialise() != 0) std::abort();  // the pictures were written at start-up
+    const Build build = replayBuild(replay.header);
+    Game game(build, player.host(), player.clock(), [build] { return new SoftSurfaceTable(build); });
+    if (game.initialise() != startedResult(build)) std::abort();  // the pictures were written at start-up
     static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
     const PlaybackResult result = playWholeReplay(player, game);
     if (result.frames > static_cast<int64_t>(replay.header.frames) + 1) std::abort();
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replay.header.frames = MAX_REPLAY_FRAMES;
         replay.header.finished = size % 2 == 1;
         replay.header.counterFrequency = size % 3 == 0 ? 0 : 10'000'000;
+        // Both tape layouts and both rules.
+        replay.header.formatVersion = size % 4 < 2 ? REPLAY_OLDEST_FORMAT_VERSION : REPLAY_FORMAT_VERSION;
+        replay.header.rules = size % 5 < 2 ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW;
         replay.tape.assign(data, data + size);
     }
     playBack(replay);

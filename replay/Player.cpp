@@ -43,6 +43,7 @@ public:
     bool keyHeld(int virtualKey) override { return player.takeKey(virtualKey); }
     void sleep(int milliseconds) override {
         if (waitHost) waitHost->sleep(milliseconds);
+        player.countTicks();
     }
     void startLevelTimer() override {}
     void stopLevelTimer() override {}
@@ -65,7 +66,7 @@ private:
 
 ReplayPlayer::ReplayPlayer(const Replay& r, GameHost* waitHost)
     : replay(r),
-      reader(r.tape.data(), r.tape.size()),
+      reader(r.tape.data(), r.tape.size(), r.header.formatVersion),
       tapeHost(std::make_unique<TapeHost>(*this, waitHost)),
       tapeClock(std::make_unique<TapeClock>(*this)),
       lastCounter(r.header.startCounter) {}
@@ -80,7 +81,15 @@ void ReplayPlayer::differ() {
     drifted = true;
 }
 
+void ReplayPlayer::countTicks() {
+    TapeTag next;
+    TapeRecord record;
+    while (!drifted && playing && reader.peek(next) && next == TapeTag::levelTimer && reader.next(record))
+        playing->countdownTick();
+}
+
 bool ReplayPlayer::take(TapeTag tag, TapeRecord& record) {
+    countTicks();
     TapeTag next;
     if (drifted || !reader.peek(next) || next != tag || !reader.next(record)) {
         differ();
@@ -90,6 +99,7 @@ bool ReplayPlayer::take(TapeTag tag, TapeRecord& record) {
 }
 
 bool ReplayPlayer::takeKey(int virtualKey) {
+    countTicks();
     TapeTag next;
     TapeRecord record;
     if (!drifted && reader.peek(next) && (next == TapeTag::keyUp || next == TapeTag::keyDown) && reader.next(record) &&
@@ -108,16 +118,18 @@ void ReplayPlayer::deliverTyped(Game& game) {
     }
 }
 
-void ReplayPlayer::begin(Game& game) {
+void ReplayPlayer::begin(Game& g) {
+    playing = &g;
     started = true;
-    game.startGame();
-    finishStep(game);
+    g.startGame();
+    finishStep(g);
 }
 
 bool ReplayPlayer::step(Game& game) {
     if (done) return false;
     TapeTag next;
     TapeRecord record;
+    countTicks();
     if (!reader.peek(next)) {
         // A finished game's tape goes on past its game over; a stopped recording ends anywhere.
         if (replay.header.finished) differ();
@@ -125,6 +137,7 @@ bool ReplayPlayer::step(Game& game) {
     }
     if (!take(TapeTag::frame, record)) return stop();
     deliverTyped(game);
+    countTicks();
     game.frameStep();
     finishStep(game);
     return !done;

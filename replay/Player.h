@@ -52,6 +52,9 @@ private:
     // The next record, if it has this tag; else the game has drifted.
     bool take(TapeTag tag, TapeRecord& record);
     bool takeKey(int virtualKey);
+    // gdi: the level timer's ticks that stand next on the tape, counted down
+    // where the recorded game's thread saw them.
+    void countTicks();
     void deliverTyped(Game& game);
     void differ();
     void finishStep(Game& game);
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<TapeHost> tapeHost;
     std::unique_ptr<TapeClock> tapeClock;
     PlaybackResult outcome;
+    Game* playing = nullptr;  // the game begun, which the ticks count down
     int64_t lastCounter;
     bool started = false;
     bool drifted = false;

@@ -74,11 +74,18 @@ ReplayRecorder::~ReplayRecorder() = default;
 
 GameHost& ReplayRecorder::host() { return *wrappedHost; }
 Clock& ReplayRecorder::clock() { return *wrappedClock; }
-void ReplayRecorder::attach(const Game& g) { game = &g; }
+void ReplayRecorder::attach(Game& g) { game = &g; }
 
-void ReplayRecorder::describe(uint64_t picturesHash, const std::string& programVersion) {
+void ReplayRecorder::describe(uint64_t picturesHash, const std::string& programVersion, uint8_t program) {
     header.picturesHash = picturesHash;
     header.programVersion = programVersion;
+    header.program = program;
+}
+
+void ReplayRecorder::levelTimerTick() {
+    if (!game) return;
+    if (active) tape.levelTimer();
+    game->countdownTick();
 }
 
 void ReplayRecorder::runUnderTicket(const std::string& ticket, int32_t seed) {
@@ -99,6 +106,7 @@ void ReplayRecorder::start() {
     header.finished = false;
     header.name.clear();
     header.frames = 1;  // the step that started the game is the first
+    header.rules = game && game->isGdi() ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW;
     lastCheckpointFrame = 0;
     int64_t frequency = 0;
     header.counterFrequency = wrappedClock->performanceFrequency(frequency) ? frequency : 0;

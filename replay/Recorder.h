@@ -21,10 +21,17 @@ public:
 
     GameHost& host();
     Clock& clock();
-    // The game whose state the checkpoints hash and whose score ends the header.
-    void attach(const Game& game);
-    // The pictures' hash and the program's version for the header.
-    void describe(uint64_t picturesHash, const std::string& programVersion);
+    // The game whose state the checkpoints hash, whose score ends the header
+    // and whose build gives the rules.
+    void attach(Game& game);
+    // The pictures' hash, the program's version and which program records
+    // (REPLAY_PROGRAM_*) for the header.
+    void describe(uint64_t picturesHash, const std::string& programVersion, uint8_t program);
+
+    // gdi: the level timer ticked and the game's thread sees it now. The tick
+    // is counted down here, on that thread, and goes on the tape where it
+    // fell among the game's reads, so the replay counts it at the same point.
+    void levelTimerTick();
 
     // The next game runs under a world-table ticket: its calendar starts at
     // the ticket's seed (so the board chose every level's random numbers),
@@ -60,7 +67,7 @@ private:
 
     std::unique_ptr<RecordingHost> wrappedHost;
     std::unique_ptr<RecordingClock> wrappedClock;
-    const Game* game = nullptr;
+    Game* game = nullptr;
     TapeWriter tape;
     ReplayHeader header;
     bool active = false;

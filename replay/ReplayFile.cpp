@@ -62,6 +62,7 @@ std::vector<uint8_t> encodeHeader(const ReplayHeader& h) {
     Writer w;
     w.text(h.programVersion, 1);
     w.number(h.rules, 1);
+    if (h.formatVersion >= 2) w.number(h.program, 1);
     w.number(h.picturesHash, 8);
     w.number(h.finished ? 1 : 0, 1);
     w.text(h.name, 1);
@@ -76,12 +77,17 @@ std::vector<uint8_t> encodeHeader(const ReplayHeader& h) {
 
 bool decodeHeader(Reader& r, ReplayHeader& h, std::string& error) {
     uint8_t flags = 0;
-    if (!r.text(h.programVersion, 1, MAX_VERSION_BYTES) || !r.field(h.rules) || !r.field(h.picturesHash) ||
+    h.program = REPLAY_PROGRAM_WEB;
+    if (!r.text(h.programVersion, 1, MAX_VERSION_BYTES) || !r.field(h.rules) ||
+        (h.formatVersion >= 2 && !r.field(h.program)) || !r.field(h.picturesHash) ||
         !r.field(flags) || !r.text(h.name, 1, MAX_NAME_BYTES) || !r.field(h.score) || !r.field(h.level) ||
         !r.field(h.frames) || !r.field(h.counterFrequency) || !r.field(h.startCounter) ||
         !r.text(h.ticket, 2, MAX_TICKET_BYTES))
         return fail(error, "the header is cut short or a field is too long");
-    if (h.rules != REPLAY_RULES_DDRAW) return fail(error, "the rules are not the ddraw program's");
+    const uint8_t lastRules = h.formatVersion >= 2 ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW;
+    if (h.rules < REPLAY_RULES_DDRAW || h.rules > lastRules) return fail(error, "rules this program does not know");
+    if (h.program < REPLAY_PROGRAM_DDRAW || h.program > REPLAY_PROGRAM_WEB)
+        return fail(error, "a program this program does not know");
     if (flags > 1) return fail(error, "unknown flags");
     h.finished = flags == 1;
     if (h.frames > MAX_REPLAY_FRAMES) return fail(error, "more frames than a game can have");
@@ -95,7 +101,7 @@ std::vector<uint8_t> encodeReplayFile(const PackedReplay& replay) {
     const std::vector<uint8_t> header = encodeHeader(replay.header);
     Writer w;
     w.bytes(REPLAY_MAGIC, sizeof REPLAY_MAGIC);
-    w.number(REPLAY_FORMAT_VERSION, 2);
+    w.number(replay.header.formatVersion, 2);
     w.number(header.size(), 4);
     w.bytes(header.data(), header.size());
     w.number(replay.tapeSize, 4);
@@ -110,7 +116,9 @@ bool decodeReplayFile(const uint8_t* data, size_t size, PackedReplay& replay, st
     uint16_t version = 0;
     uint32_t headerSize = 0;
     if (!r.field(version)) return fail(error, "cut short");
-    if (version != REPLAY_FORMAT_VERSION) return fail(error, "a replay format version this program does not read");
+    if (version < REPLAY_OLDEST_FORMAT_VERSION || version > REPLAY_FORMAT_VERSION)
+        return fail(error, "a replay format version this program does not read");
+    replay.header.formatVersion = version;
     if (!r.field(headerSize) || headerSize > r.remaining()) return fail(error, "cut short");
     Reader headerReader(r.rest(), headerSize);
     if (!decodeHeader(headerReader, replay.header, error)) return false;

@@ -10,9 +10,19 @@
 #include <vector>
 
 constexpr char REPLAY_MAGIC[4] = {'Q', 'Z', 'R', 'P'};
-constexpr uint16_t REPLAY_FORMAT_VERSION = 1;
-// The rules a tape was played by; only the ddraw program's are recorded.
+// Version 2 added the gdi rules, the program byte and the readings in columns;
+// version 1 files are still read.
+constexpr uint16_t REPLAY_FORMAT_VERSION = 2;
+constexpr uint16_t REPLAY_OLDEST_FORMAT_VERSION = 1;
+// The rules a tape was played by: the ddraw program's (the calendar second
+// counts the level time; the page's too) or the gdi program's (the level
+// timer's ticks are on the tape).
 constexpr uint8_t REPLAY_RULES_DDRAW = 1;
+constexpr uint8_t REPLAY_RULES_GDI = 2;
+// The program that recorded it; a version-1 file was recorded by the page.
+constexpr uint8_t REPLAY_PROGRAM_DDRAW = 1;
+constexpr uint8_t REPLAY_PROGRAM_GDI = 2;
+constexpr uint8_t REPLAY_PROGRAM_WEB = 3;
 
 // Bounds that keep a hostile file from costing more than a real game can:
 // three hours of frames, and the raw tape such a game could fill.
@@ -23,8 +33,10 @@ constexpr size_t MAX_TICKET_BYTES = 1024;
 constexpr size_t MAX_VERSION_BYTES = 32;
 
 struct ReplayHeader {
+    uint16_t formatVersion = REPLAY_FORMAT_VERSION;  // also the layout of the tape
     std::string programVersion;
     uint8_t rules = REPLAY_RULES_DDRAW;
+    uint8_t program = REPLAY_PROGRAM_WEB;
     uint64_t picturesHash = 0;
     bool finished = false;  // the game reached its end; else the recording stopped first
     std::string name;       // as entered; empty when the score made no row

@@ -89,9 +89,13 @@ void ScriptedHost::deliverKeys(Game& game) {
 }
 
 void ScriptedHost::deliverTimerTicks(Game& game) {
+    deliverTimerTicks([&game] { game.countdownTick(); });
+}
+
+void ScriptedHost::deliverTimerTicks(const std::function<void()>& tick) {
     while (timerRunning && clock.seconds() + 1e-9 >= nextTick) {
         nextTick += 1.0;
-        game.countdownTick();
+        tick();
     }
 }
 

@@ -40,6 +40,8 @@ public:
     // game, and the level timer's ticks due by now.
     void deliverKeys(Game& game);
     void deliverTimerTicks(Game& game);
+    // ... each tick handed to this instead (a recorder counts it down).
+    void deliverTimerTicks(const std::function<void()>& tick);
 
     // Called whenever the game waits inside a frame step (each sleep and each
     // poll of a held key), where the real shell's other thread would go on:

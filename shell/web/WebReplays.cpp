@@ -118,7 +118,7 @@ void recordEveryGame(ReplayRecorder& recorder, Game& game) {
     liveRecorder = &recorder;
     picturesHash = hashPictures(PICTURES_DIR);
     recorder.attach(game);
-    recorder.describe(picturesHash, QUARZO_VERSION);
+    recorder.describe(picturesHash, QUARZO_VERSION, REPLAY_PROGRAM_WEB);
 }
 
 void betweenLiveFrameSteps() {

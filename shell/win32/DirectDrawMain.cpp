@@ -1,6 +1,7 @@
 // quarzo-ddraw: the game full screen through DirectDraw. One loop, 60 turns
 // a second, takes at most one message per turn, turns typed characters into
 // game input (Escape ends the program) and runs one frame step every turn.
+// Every game is recorded; "--watch FILE" watches a replay before the title.
 
 #include "game/Game.h"
 #include "graphics/ddraw/DirectDrawSurfaceTable.h"
@@ -9,6 +10,8 @@
 #include "shell/win32/MainWindow.h"
 #include "shell/win32/Music.h"
 #include "shell/win32/PacedLoop.h"
+#include "shell/win32/ReplayKeeper.h"
+#include "shell/win32/ReplayWatch.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
 #include "shell/win32/WorldTableLink.h"
@@ -22,7 +25,10 @@ namespace {
 FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
-Game game(Build::ddraw, host, clock, []() -> SurfaceTable* { return new (std::nothrow) DirectDrawSurfaceTable(); });
+ReplayKeeper keeper(host, clock);
+SurfaceTable* makeSurfaceTable() { return new (std::nothrow) DirectDrawSurfaceTable(); }
+Game game(Build::ddraw, keeper.host(), keeper.clock(), makeSurfaceTable);
+WatchControls watchControls;
 WorldTableLink worldTableLink;
 
 // The loop never dispatches, so only messages sent to the window get here.
@@ -37,6 +43,25 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// While a replay is watched the keys are its: 1, 2, 4 and Escape.
+void takeWatchMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message == WM_KEYDOWN) watchControls.keyDown(message.wParam);
+}
+
+// Before the game takes the screen: the replay of "--watch FILE", on a game of its own.
+void watchAskedReplay(HWND window) {
+    const std::string path = watchFileAsked();
+    if (path.empty()) return;
+    Replay replay;
+    std::string why;
+    if (!openReplayToWatch(path, Build::ddraw, replay, why)) return showUnwatchable(window, path, why);
+    ShowCursor(FALSE);
+    watchReplay(replay, watchControls, {window, Build::ddraw, makeSurfaceTable, frameLog, takeWatchMessages, [](Game*) {}});
+    ShowCursor(TRUE);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
@@ -45,6 +70,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     host.setWindow(window);
     frameLog.mark("window");
     drawLoadingLine(window);
+    watchAskedReplay(window);
     if (const int failedStep = game.initialise()) {
         char text[64];
         wsprintfA(text, "Cant Init the Game. Exitcode: %i", failedStep);
@@ -52,7 +78,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         return 0;
     }
     frameLog.mark("initialised");
-    worldTableLink.start(commandLine, game, window);
+    keeper.attach(game, REPLAY_PROGRAM_DDRAW);
+    worldTableLink.start(commandLine, game, window, keeper);
     BackgroundMusic backgroundMusic;
     backgroundMusic.start([] { frameLog.mark("music"); });
     ShowCursor(FALSE);
@@ -71,11 +98,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         // frame is composed, tried again each frame while the screen is away.
         loop.runFrame([] {
             game.restoreLostSurfaces();
+            keeper.beginFrame();
             game.frameStep();
+            keeper.endFrame();
+            worldTableLink.afterFrameStep();
         });
     }
-    // Escape during a name entry keeps the new row.
+    // Escape during a name entry keeps the new row, and the game's replay as far as it went.
     game.saveUnfinishedEntry();
+    keeper.finishAtExit();
 
     const Music& music = backgroundMusic.music();
     if (music.deviceOpen) {

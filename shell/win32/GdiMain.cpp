@@ -1,6 +1,8 @@
 // quarzo-gdi: the game in an ordinary window. The game runs 60 frames a
 // second on a thread of its own while this thread pumps the window's
-// messages: typed keys, focus, repaints and the level timer's ticks.
+// messages: typed keys, focus, repaints, the level timer's ticks (counted
+// here, taken by the game's thread) and replay files dropped on the window.
+// Every game is recorded; between games the game's thread may watch a replay.
 
 #include "game/Game.h"
 #include "graphics/gdi/GdiSurfaceTable.h"
@@ -10,13 +12,17 @@
 #include "shell/win32/MainWindow.h"
 #include "shell/win32/Music.h"
 #include "shell/win32/PacedLoop.h"
+#include "shell/win32/ReplayKeeper.h"
+#include "shell/win32/ReplayWatch.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
 #include "shell/win32/WorldTableLink.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -27,21 +33,57 @@ constexpr DWORD QUIT_GRACE_MS = 25;
 FrameLog frameLog;
 Win32Clock clock;
 Win32Host host;
+ReplayKeeper keeper(host, clock);
 // Repaints present from this thread while the game thread draws: the table
 // takes one lock inside each operation.
-Game game(Build::gdi, host, clock,
-          []() -> SurfaceTable* { return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>()); });
+SurfaceTable* makeSurfaceTable() { return new (std::nothrow) LockedSurfaceTable(std::make_unique<GdiSurfaceTable>()); }
+Game game(Build::gdi, keeper.host(), keeper.clock(), makeSurfaceTable);
 BackgroundMusic backgroundMusic;
+WatchControls watchControls;
+WatchRequest watchRequest;
+// The replay being watched, while it is on screen; repaints show it instead.
+std::mutex watchedLock;
+Game* watched = nullptr;
 WorldTableLink worldTableLink;
 
 void presentIfOpen() {
-    if (game.surfaces) game.surfaces->present();
+    std::lock_guard<std::mutex> hold(watchedLock);
+    Game& shown = watched ? *watched : game;
+    if (shown.surfaces) shown.surfaces->present();
+}
+
+void askToWatchDropped(HDROP drop) {
+    char path[MAX_PATH];
+    if (DragQueryFileA(drop, 0, path, sizeof path)) watchRequest.ask(path);
+    DragFinish(drop);
+}
+
+// On the game's thread, on the title between games: a replay asked for is watched.
+void watchWhatWasAsked() {
+    std::string path;
+    const bool betweenGames = game.state == STATE_TITLE && game.entryRow == 0 && !keeper.progress().recording;
+    if (!betweenGames || !watchRequest.take(path)) return;
+    const HWND window = static_cast<HWND>(host.window());
+    Replay replay;
+    std::string why;
+    if (!openReplayToWatch(path, Build::gdi, replay, why)) return showUnwatchable(window, path, why);
+    watchReplay(replay, watchControls, {window, Build::gdi, makeSurfaceTable, frameLog, nullptr, [](Game* shown) {
+                                            std::lock_guard<std::mutex> hold(watchedLock);
+                                            watched = shown;
+                                        }});
+    presentIfOpen();
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
-        case WM_TIMER: game.countdownTick(); return 0;
+        case WM_CHAR:
+            if (!watchControls.active) deliverTypedCharacter(game, wParam);
+            return 0;
+        case WM_KEYDOWN:
+            if (watchControls.active && watchControls.keyDown(wParam)) return 0;
+            break;
+        case WM_DROPFILES: askToWatchDropped(reinterpret_cast<HDROP>(wParam)); return 0;
+        case WM_TIMER: host.countLevelTimerTick(); return 0;
         case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
         case WM_SETFOCUS:
             game.hasFocus = 1;
@@ -51,6 +93,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_PAINT: presentIfOpen(); break;
         case WM_DESTROY:
             host.requestQuit();
+            watchControls.stopAsked = true;
             Sleep(QUIT_GRACE_MS);
             freeModule(backgroundMusic.music().module);
             backgroundMusic.music().module = nullptr;
@@ -64,7 +107,16 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 void gameThreadMain() {
     PacedLoop loop(frameLog);
-    while (!host.quitRequested()) loop.runFrame([] { game.frameStep(); });
+    while (!host.quitRequested()) {
+        watchWhatWasAsked();
+        loop.runFrame([] {
+            keeper.beginFrame();
+            host.takeLevelTimerTicks();
+            game.frameStep();
+            keeper.endFrame();
+            worldTableLink.afterFrameStep();
+        });
+    }
 }
 
 }  // namespace
@@ -80,7 +132,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         return 0;
     }
     frameLog.mark("initialised");
-    worldTableLink.start(commandLine, game, window);
+    keeper.attach(game, REPLAY_PROGRAM_GDI);
+    host.onLevelTimerTick = [] { keeper.levelTimerTick(); };
+    watchRequest.ask(watchFileAsked());
+    DragAcceptFiles(window, TRUE);
+    worldTableLink.start(commandLine, game, window, keeper);
     backgroundMusic.start([] { frameLog.mark("music"); });
 
     std::thread gameThread(gameThreadMain);
@@ -91,7 +147,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     }
     // The game is released at exit: its thread must be gone by then.
     gameThread.join();
-    // Closing the window during a name entry keeps the new row.
+    // Closing the window during a name entry keeps the new row, and the game's replay as far as it went.
     game.saveUnfinishedEntry();
+    keeper.finishAtExit();
     return static_cast<int>(message.wParam);
 }

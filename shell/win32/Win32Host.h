@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 // Asks the main window's thread to start (wParam 1) or stop (0) the level
 // timer: a window timer can only be set by the thread that owns the window.
@@ -25,7 +26,11 @@ public:
     bool keyHeld(int virtualKey) override;
     void sleep(int milliseconds) override;
     void startLevelTimer() override { setLevelTimer(true); }
-    void stopLevelTimer() override { setLevelTimer(false); }
+    // Ticks counted but not yet taken belong to the timer stopped here.
+    void stopLevelTimer() override {
+        setLevelTimer(false);
+        pendingTicks = 0;
+    }
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return quit; }
@@ -37,10 +42,19 @@ public:
     // The window procedure's answer to WM_LEVEL_TIMER.
     void applyLevelTimerRequest(WPARAM start);
 
+    // gdi: the window's thread only counts the level timer's ticks (WM_TIMER);
+    // the game's thread takes them before each frame step and after each
+    // sleep, and hands each to onLevelTimerTick, so a replay holds them where
+    // the game saw them.
+    void countLevelTimerTick() { ++pendingTicks; }
+    void takeLevelTimerTicks();
+    std::function<void()> onLevelTimerTick;  // set before the game's thread starts
+
 private:
     void setLevelTimer(bool start);
 
     std::atomic<HWND> mainWindow{nullptr};
     std::atomic<bool> quit{false};
+    std::atomic<int> pendingTicks{0};
     FileLock fileLock;
 };

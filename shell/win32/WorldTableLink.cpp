@@ -30,18 +30,38 @@ std::string boardFile(const std::string& folder) {
 
 }  // namespace
 
-void WorldTableLink::start(const char* commandLine, Game& game, HWND window) {
+void WorldTableLink::start(const char* commandLine, Game& game, HWND window, ReplayKeeper& replayKeeper) {
     const std::string folder = programFolder();
     std::string url = boardOption(commandLine ? commandLine : "");
     if (url.empty()) url = boardFile(folder);
     BoardAddress address;
     if (!parseBoardAddress(url, address)) return;
 
+    keeper = &replayKeeper;
     BoardClientOptions options;
     options.unsentFolder = folder + "\\replays\\unsent";
     options.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     // A minimised window is the page's hidden tab.
-    options.away = [&game, window] { return game.state == STATE_PAUSED || IsIconic(window); };
+    options.away = [this, window] { return keeper->progress().paused || IsIconic(window); };
     board = std::make_unique<BoardClient>(std::make_unique<WinHttpTransport>(address), options);
     game.worldTable = board.get();
+    // A game the program ends before its end cannot be sent.
+    keeper->onFinished = [this](const FinishedReplay& replay) {
+        if (replay.header.finished && !replay.header.ticket.empty())
+            board->gameEnded(keeper->progress().checkpointFrame, keeper->progress().checkpointHash,
+                             std::string(replay.bytes.begin(), replay.bytes.end()));
+    };
+}
+
+void WorldTableLink::afterFrameStep() {
+    if (!board) return;
+    const RecordingProgress progress = keeper->progress();
+    if (progress.recording && !wasRecording) board->gameStarted();
+    wasRecording = progress.recording;
+    if (progress.recording) {
+        board->progress(progress.checkpointFrame, progress.checkpointHash);
+        return;
+    }
+    BoardTicket ticket;
+    if (board->ticketForNextGame(ticket)) keeper->runUnderTicket(ticket.ticket, ticket.seed);
 }

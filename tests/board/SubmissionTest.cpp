@@ -15,7 +15,7 @@ constexpr int64_t FREQUENCY = 1000000;
 
 // A small replay: a calendar read, then a frame step every 1/60 s with a
 // checkpoint every 60 frames.
-Replay smallReplay(int frames = 600) {
+Replay smallReplay(int frames = 600, bool readsCalendar = true) {
     Replay replay;
     replay.header.programVersion = "1.1";
     replay.header.finished = true;
@@ -25,7 +25,7 @@ Replay smallReplay(int frames = 600) {
     replay.header.counterFrequency = FREQUENCY;
     replay.header.startCounter = 5000;
     TapeWriter tape;
-    tape.calendar(SEED + 1);
+    if (readsCalendar) tape.calendar(SEED + 1);
     for (int frame = 2; frame <= frames; ++frame) {
         tape.frame();
         tape.counter(5000 + frame * FREQUENCY / 60);
@@ -70,7 +70,7 @@ TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
         {"the name has characters the game cannot type", [](Replay& r) { r.header.name = "a'; drop table runs;--"; }},
         {"damaged tape", [](Replay& r) { r.tape.push_back(static_cast<uint8_t>(TapeTag::checkpoint)); }},
         {"the game did not start from the ticket's seed",
-         [](Replay& r) { r.tape.erase(r.tape.begin(), r.tape.begin() + 5); }},
+         [](Replay& r) { r.tape = smallReplay(600, false).tape; }},
     };
     for (const Case& c : cases) {
         Replay replay = smallReplay();

@@ -178,5 +178,19 @@ TEST_F(Headless, RecordsAndPlaysBackAReplay) {
     EXPECT_EQ(other.exitCode, 2);
     EXPECT_NE(other.out.find("other pictures"), std::string::npos) << other.out;
 
-    EXPECT_EQ(headless("--build gdi --record " + replay).exitCode, 2) << "replays follow the ddraw rules";
+    EXPECT_EQ(headless("--build ddraw --replay " + replay).exitCode, 2) << "a replay plays by its own rules";
+}
+
+// --build gdi records by the gdi program's rules, its level timer's ticks on
+// the tape, and --replay plays it back by them.
+TEST_F(Headless, RecordsAndPlaysBackAGdiGame) {
+    const std::string script = dir + "/start.txt";
+    std::ofstream(script) << "15 down space\n16 up space\n100 down shift\n120 down left\n180 up left\n";
+    const std::string replay = dir + "/gdi.qzr";
+    ASSERT_EQ(headless("--build gdi --dir " + dir + " --frames 600 --input " + script + " --record " + replay).exitCode,
+              0);
+    const Outcome played = headless("--dir " + dir + " --replay " + replay);
+    EXPECT_EQ(played.exitCode, 0) << played.out;
+    EXPECT_NE(played.out.find("\"matched\":true"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("\"frames\":399,"), std::string::npos) << "every recorded frame: " << played.out;
 }

@@ -12,6 +12,8 @@ namespace {
 Replay sampleReplay() {
     Replay replay;
     replay.header.programVersion = "1.1";
+    replay.header.rules = REPLAY_RULES_GDI;
+    replay.header.program = REPLAY_PROGRAM_GDI;
     replay.header.picturesHash = 0xFEEDFACECAFEBEEFull;
     replay.header.finished = true;
     replay.header.name = "quarzo7";
@@ -46,7 +48,10 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
     std::string error;
     ASSERT_TRUE(readReplay(file.data(), file.size(), read, error)) << error;
     const ReplayHeader &a = written.header, &b = read.header;
+    EXPECT_EQ(b.formatVersion, REPLAY_FORMAT_VERSION);
     EXPECT_EQ(a.programVersion, b.programVersion);
+    EXPECT_EQ(a.rules, b.rules);
+    EXPECT_EQ(a.program, b.program);
     EXPECT_EQ(a.picturesHash, b.picturesHash);
     EXPECT_EQ(a.finished, b.finished);
     EXPECT_EQ(a.name, b.name);
@@ -74,10 +79,14 @@ TEST(ReplayFile, RefusesWhatIsNotAWholeReplay) {
     const Case cases[] = {
         {"empty", {}},
         {"another magic", edited([](auto& b) { b[0] = 'X'; })},
-        {"a later format version", edited([](auto& b) { b[4] = 2; })},
+        {"a later format version", edited([](auto& b) { b[4] = 3; })},
+        {"format version 0", edited([](auto& b) { b[4] = 0; })},
+        {"unknown rules", edited([](auto& b) { b[10 + 1 + 3] = 3; })},
+        {"unknown program", edited([](auto& b) { b[10 + 1 + 3 + 1] = 4; })},
+        {"no program", edited([](auto& b) { b[10 + 1 + 3 + 1] = 0; })},
         {"header size past the end", edited([](auto& b) { putU32(b, 6, 0xFFFFFFF0u); })},
         {"header cut short", edited([](auto& b) { putU32(b, 6, 10); })},
-        {"name longer than a name", edited([](auto& b) { b[10 + 1 + 3 + 1 + 8 + 1] = 200; })},
+        {"name longer than a name", edited([](auto& b) { b[10 + 1 + 3 + 1 + 1 + 8 + 1] = 200; })},
         {"tape larger than a game fills", edited([&](auto& b) { putU32(b, tapeAt, MAX_TAPE_BYTES + 1); })},
         {"tape declared smaller than it unpacks", edited([&](auto& b) { putU32(b, tapeAt, 4999); })},
         {"tape declared larger than it unpacks", edited([&](auto& b) { putU32(b, tapeAt, 5001); })},
@@ -91,6 +100,28 @@ TEST(ReplayFile, RefusesWhatIsNotAWholeReplay) {
         EXPECT_FALSE(readReplay(c.bytes.data(), c.bytes.size(), read, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
+}
+
+// Version 1 had no program byte (only the page recorded) and only the ddraw rules.
+TEST(ReplayFile, ReadsVersionOne) {
+    Replay old = sampleReplay();
+    old.header.formatVersion = 1;
+    old.header.rules = REPLAY_RULES_DDRAW;
+    old.header.program = REPLAY_PROGRAM_DDRAW;  // not written in version 1
+    const std::vector<uint8_t> file = writeReplay(old);
+    EXPECT_EQ(file[4], 1);
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(readReplay(file.data(), file.size(), read, error)) << error;
+    EXPECT_EQ(read.header.formatVersion, 1);
+    EXPECT_EQ(read.header.program, REPLAY_PROGRAM_WEB);
+    EXPECT_EQ(read.header.rules, REPLAY_RULES_DDRAW);
+    EXPECT_EQ(read.header.name, old.header.name);
+    EXPECT_EQ(read.tape, old.tape);
+
+    old.header.rules = REPLAY_RULES_GDI;
+    const std::vector<uint8_t> gdiInOne = writeReplay(old);
+    EXPECT_FALSE(readReplay(gdiInOne.data(), gdiInOne.size(), read, error)) << "version 1 knew no gdi rules";
 }
 
 TEST(ReplayFile, RefusesMoreFramesThanAGameCanHave) {

@@ -1,12 +1,15 @@
 // A scripted game recorded around the scripted host and fake clock plays back
-// from its tape to the same checkpoints and score; a tape edited anywhere the
-// game's course depends on says at which frame it drifted.
+// from its tape to the same checkpoints and score, by either program's rules;
+// a tape edited anywhere the game's course depends on says at which frame it
+// drifted.
 
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
+#include "replay/PackedFile.h"
 #include "replay/PicturesHash.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
+#include "replay/Rules.h"
 #include "shell/scripted/ScriptedHost.h"
 #include "tests/support/TestAssets.h"
 
@@ -14,7 +17,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -31,17 +37,17 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-// Each record of a tape, as written again; change may edit a record or drop it (false).
+// Each record of a tape, as written again; change may edit a record, and says
+// how often to write it (0 drops it, 2 doubles it).
 // Frames count as the player counts them: the step that started the game is 0.
 std::vector<uint8_t> rewriteTape(const std::vector<uint8_t>& tape,
-                                 const std::function<bool(long long frame, TapeRecord&)>& change) {
-    TapeReader reader(tape.data(), tape.size());
+                                 const std::function<int(long long frame, TapeRecord&)>& change) {
+    TapeReader reader(tape.data(), tape.size(), REPLAY_FORMAT_VERSION);
     TapeWriter writer;
     long long frame = 0;
     for (TapeRecord r; reader.next(r);) {
         if (r.tag == TapeTag::frame) ++frame;
-        if (!change(frame, r)) continue;
-        switch (r.tag) {
+        for (int copies = change(frame, r); copies > 0; --copies) switch (r.tag) {
             case TapeTag::frame: writer.frame(); break;
             case TapeTag::counter: writer.counter(r.value); break;
             case TapeTag::milliseconds: writer.milliseconds(static_cast<uint32_t>(r.value)); break;
@@ -50,6 +56,7 @@ std::vector<uint8_t> rewriteTape(const std::vector<uint8_t>& tape,
             case TapeTag::calendar: writer.calendar(static_cast<int32_t>(r.value)); break;
             case TapeTag::typed: writer.typed(static_cast<char>(r.value)); break;
             case TapeTag::checkpoint: writer.checkpoint(r.hash); break;
+            case TapeTag::levelTimer: writer.levelTimer(); break;
         }
     }
     return writer.bytes();
@@ -70,7 +77,7 @@ protected:
     }
 
     // The game the script plays, recorded as the headless tool records it.
-    Replay record(long long frames, const std::string& ticket = "", int32_t seed = 0) {
+    Replay record(long long frames, Build build = Build::ddraw, const std::string& ticket = "", int32_t seed = 0) {
         std::vector<ScriptEvent> events;
         std::string error;
         EXPECT_TRUE(parseScript(readText(std::string(PLAY_SCRIPTS_DIR) + "/game.txt"), events, error)) << error;
@@ -78,11 +85,14 @@ protected:
         ScriptedHost host(clock, FRAME_SECONDS);
         host.setScript(events);
         ReplayRecorder recorder(host, clock);
-        Game game(Build::ddraw, recorder.host(), recorder.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
+        Game game(build, recorder.host(), recorder.clock(), [build] { return new SoftSurfaceTable(build); });
         recorder.attach(game);
-        recorder.describe(hashPictures("."), "test");
+        recorder.describe(hashPictures("."), "test", REPLAY_PROGRAM_WEB);
         if (!ticket.empty()) recorder.runUnderTicket(ticket, seed);
-        EXPECT_EQ(game.initialise(), 0);
+        EXPECT_EQ(game.initialise(), startedResult(build));
+        // gdi's level timer ticks where the game waits and between frame steps, as its window's thread would.
+        const auto tick = [&] { recorder.levelTimerTick(); };
+        host.onWait = [&] { host.deliverTimerTicks(tick); };
         clock.setStep(FRAME_SECONDS);
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
         while (host.currentFrame() < frames && !recorder.gameEnded()) {
@@ -92,6 +102,7 @@ protected:
             game.frameStep();
             if (clock.seconds() == before) clock.advance(FRAME_SECONDS);
             recorder.endFrame();
+            host.deliverTimerTicks(tick);
         }
         game.saveUnfinishedEntry();
         return recorder.take();
@@ -99,8 +110,9 @@ protected:
 
     static PlaybackResult playBack(const Replay& replay) {
         ReplayPlayer player(replay);
-        Game game(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
-        EXPECT_EQ(game.initialise(), 0);
+        const Build build = replayBuild(replay.header);
+        Game game(build, player.host(), player.clock(), [build] { return new SoftSurfaceTable(build); });
+        EXPECT_EQ(game.initialise(), startedResult(build));
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
         return playWholeReplay(player, game);
     }
@@ -110,19 +122,92 @@ protected:
 };
 
 TEST_F(ReplayRoundTrip, AWholeGamePlaysBackToItsScore) {
-    const Replay replay = record(WHOLE_GAME_FRAMES);
-    ASSERT_TRUE(replay.header.finished) << "the script's game ends in game over";
-    EXPECT_GE(replay.header.level, 2);
-    EXPECT_GT(replay.header.score, 0);
-    EXPECT_EQ(replay.header.picturesHash, hashPictures("."));
+    for (const Build build : {Build::ddraw, Build::gdi}) {
+        const Replay replay = record(WHOLE_GAME_FRAMES, build);
+        ASSERT_TRUE(replay.header.finished) << "the script's game ends in game over";
+        EXPECT_EQ(replay.header.rules, build == Build::gdi ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW);
+        EXPECT_GE(replay.header.level, 2);
+        EXPECT_GT(replay.header.score, 0);
+        EXPECT_EQ(replay.header.picturesHash, hashPictures("."));
 
-    const PlaybackResult result = playBack(replay);
-    EXPECT_TRUE(result.matched);
-    EXPECT_EQ(result.firstDifference, -1);
-    EXPECT_EQ(result.score, replay.header.score);
-    EXPECT_EQ(result.level, replay.header.level);
-    EXPECT_GT(result.frames, 3000);
-    EXPECT_LE(result.frames, replay.header.frames);
+        const PlaybackResult result = playBack(replay);
+        EXPECT_TRUE(result.matched);
+        EXPECT_EQ(result.firstDifference, -1);
+        EXPECT_EQ(result.score, replay.header.score);
+        EXPECT_EQ(result.level, replay.header.level);
+        EXPECT_GT(result.frames, 3000);
+        EXPECT_LE(result.frames, replay.header.frames);
+    }
+}
+
+// gdi's level time is on the tape as the timer's ticks: a tick lost or doubled
+// is another game, seen at the next checkpoint at the latest.
+TEST_F(ReplayRoundTrip, AGdiTickLostOrDoubledIsADifference) {
+    const Replay recorded = record(1500, Build::gdi);
+    long long tickFrame = -1;  // the first tick after a second of play
+    rewriteTape(recorded.tape, [&](long long frame, TapeRecord& r) {
+        if (r.tag == TapeTag::levelTimer && frame > 200 && tickFrame < 0) tickFrame = frame;
+        return true;
+    });
+    ASSERT_GT(tickFrame, 0) << "the gdi game's tape holds its level timer's ticks";
+    for (const int copies : {0, 2}) {
+        Replay edited = recorded;
+        bool done = false;
+        edited.tape = rewriteTape(recorded.tape, [&](long long frame, TapeRecord& r) {
+            if (frame != tickFrame || r.tag != TapeTag::levelTimer || done) return 1;
+            done = true;
+            return copies;
+        });
+        const PlaybackResult result = playBack(edited);
+        EXPECT_FALSE(result.matched) << copies;
+        EXPECT_GE(result.firstDifference, tickFrame) << copies;
+        EXPECT_LE(result.firstDifference, tickFrame + CHECKPOINT_FRAMES) << copies;
+    }
+}
+
+// The page's frame timer reads the browser's clock, coarsened to 0.1 ms, a
+// little after each display frame: the scripted game's records with such
+// readings stand in for a game played in the browser. Its tape took 2.5 to 3
+// bytes a frame in version 1; version 2 keeps ten minutes under 64 KB.
+TEST_F(ReplayRoundTrip, ABrowserGamePacksSmallInVersionTwo) {
+    const Replay recorded = record(WHOLE_GAME_FRAMES);
+    std::mt19937 random(36);
+    std::uniform_real_distribution<double> afterDisplayFrame(0.2, 3.0);  // milliseconds
+    long long readings = 0;
+    const auto browserClock = [&](long long, TapeRecord& r) {
+        if (r.tag == TapeTag::counter) {
+            const double milliseconds = 5000.0 + (readings++) * (1000.0 / 60) + afterDisplayFrame(random);
+            r.value = static_cast<int64_t>(std::floor(milliseconds * 200)) * 50;  // 10 MHz counts
+        }
+        return 1;
+    };
+    Replay browser = recorded;
+    browser.tape = rewriteTape(recorded.tape, browserClock);
+    const size_t packed = writeReplay(browser).size();
+
+    Replay old = browser;
+    old.header.formatVersion = REPLAY_OLDEST_FORMAT_VERSION;
+    TapeReader reader(browser.tape.data(), browser.tape.size(), REPLAY_FORMAT_VERSION);
+    TapeWriter inlineWriter(TAPE_READINGS_INLINE);
+    for (TapeRecord r; reader.next(r);) {
+        if (r.tag == TapeTag::counter) inlineWriter.counter(r.value);
+        else if (r.tag == TapeTag::frame) inlineWriter.frame();
+        else if (r.tag == TapeTag::calendar) inlineWriter.calendar(static_cast<int32_t>(r.value));
+        else if (r.tag == TapeTag::checkpoint) inlineWriter.checkpoint(r.hash);
+        else if (r.tag == TapeTag::typed) inlineWriter.typed(static_cast<char>(r.value));
+        else inlineWriter.key(static_cast<int>(r.value), r.tag == TapeTag::keyDown);
+    }
+    old.tape = inlineWriter.bytes();
+    const size_t packedBefore = writeReplay(old).size();
+
+    const double frames = browser.header.frames;
+    const double tenMinutes = 36000;
+    std::printf("browser-like game of %.0f frames: version 1 %zu bytes (%.2f a frame, %.0f for ten minutes), "
+                "version 2 %zu bytes (%.2f a frame, %.0f for ten minutes)\n",
+                frames, packedBefore, packedBefore / frames, packedBefore / frames * tenMinutes, packed,
+                packed / frames, packed / frames * tenMinutes);
+    EXPECT_GT(packedBefore / frames, 2.0) << "the stand-in jitters as much as a browser";
+    EXPECT_LT(packed / frames * tenMinutes, 64 * 1024);
 }
 
 TEST_F(ReplayRoundTrip, AStoppedRecordingPlaysBackAsFarAsItWent) {
@@ -172,14 +257,17 @@ TEST_F(ReplayRoundTrip, AnEditedTapeSaysWhereItDrifted) {
 
 TEST_F(ReplayRoundTrip, ATapeThatEndsBeforeItsGameOverDoesNotMatch) {
     Replay replay = record(WHOLE_GAME_FRAMES);
-    replay.tape.resize(replay.tape.size() / 2);
-    EXPECT_FALSE(playBack(replay).matched);
+    const long long half = replay.header.frames / 2;
+    replay.tape = rewriteTape(replay.tape, [&](long long frame, TapeRecord&) { return frame < half; });
+    const PlaybackResult result = playBack(replay);
+    EXPECT_FALSE(result.matched);
+    EXPECT_EQ(result.firstDifference, half);
 }
 
 TEST_F(ReplayRoundTrip, UnderATicketTheCalendarStartsAtTheSeed) {
-    const Replay replay = record(600, "a ticket", 123456);
+    const Replay replay = record(600, Build::ddraw, "a ticket", 123456);
     EXPECT_EQ(replay.header.ticket, "a ticket");
-    TapeReader reader(replay.tape.data(), replay.tape.size());
+    TapeReader reader(replay.tape.data(), replay.tape.size(), replay.header.formatVersion);
     TapeRecord r;
     while (reader.next(r) && r.tag != TapeTag::calendar) {}
     ASSERT_EQ(r.tag, TapeTag::calendar);

@@ -10,7 +10,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quarzo-headless [--build gdi|ddraw] [--dir PATH] [--frames N] [--dt SECONDS]\n"
                  "                       [--input FILE] [--shot FRAME=FILE.bmp]... [--trace]\n"
-                 "                       [--record FILE [--ticket TICKET --seed N]]\n"
+                 "                       [--record FILE [--ticket TICKET --seed N]]  (recording: ddraw unless --build gdi)\n"
                  "       quarzo-headless --replay FILE [--dir PATH] [--shot FRAME=FILE.bmp]... [--trace]\n");
 }
 
@@ -61,11 +61,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    // Replays follow the ddraw program's rules.
-    if (!options.recordFile.empty() || !options.replayFile.empty()) {
-        if (options.buildGiven && options.build != Build::ddraw) return false;
-        options.build = Build::ddraw;
-    }
+    // A recording follows the ddraw program's rules unless gdi is asked for;
+    // a replay plays by the rules it was recorded by.
+    if (!options.recordFile.empty() && !options.buildGiven) options.build = Build::ddraw;
+    if (!options.replayFile.empty() && options.buildGiven) return false;
     const bool ticketWhole = options.ticket.empty() == (options.seed < 0);
     const bool ticketRecorded = options.ticket.empty() || !options.recordFile.empty();
     return ticketWhole && ticketRecorded && (options.recordFile.empty() || options.replayFile.empty());

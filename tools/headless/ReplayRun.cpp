@@ -5,6 +5,7 @@
 #include "replay/PackedFile.h"
 #include "replay/PicturesHash.h"
 #include "replay/Player.h"
+#include "replay/Rules.h"
 #include "tools/headless/Trace.h"
 
 #include <cstdio>
@@ -48,8 +49,9 @@ int runReplay(Options& options) {
     if (hashPictures(".") != replay.header.picturesHash) return refuse(path, "recorded with other pictures");
 
     ReplayPlayer player(replay);
-    Game game(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
-    if (game.initialise() != 0) return refuse(path, "the game cannot start with the pictures in " + options.dir);
+    const Build build = replayBuild(replay.header);
+    Game game(build, player.host(), player.clock(), [build] { return new SoftSurfaceTable(build); });
+    if (game.initialise() != startedResult(build)) return refuse(path, "the game cannot start with the pictures in " + options.dir);
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
     soft.setScreenDrawn(!options.shots.empty());
     long long shown = -1;

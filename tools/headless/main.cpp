@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
     Game game(build, recording ? recorder.host() : host, recording ? recorder.clock() : static_cast<Clock&>(clock),
               [build] { return new SoftSurfaceTable(build); });
     recorder.attach(game);
-    if (recording) recorder.describe(hashPictures("."), QUARZO_VERSION);
+    if (recording)
+        recorder.describe(hashPictures("."), QUARZO_VERSION,
+                          build == Build::gdi ? REPLAY_PROGRAM_GDI : REPLAY_PROGRAM_DDRAW);
     if (!options.ticket.empty()) recorder.runUnderTicket(options.ticket, static_cast<int32_t>(options.seed));
 
     const int result = game.initialise();
@@ -112,8 +114,10 @@ int main(int argc, char** argv) {
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
     // A shot shows the screen at the first moment its frame is reached, also
     // during a wait inside a frame step (announcements, game over, pause).
+    // The level timer's ticks, seen by the game's thread where it waits, go on the tape.
+    const auto tick = [&] { recorder.levelTimerTick(); };
     host.onWait = [&] {
-        host.deliverTimerTicks(game);
+        host.deliverTimerTicks(tick);
         takeDueShots(host.currentFrame(), soft, options.shots);
     };
     for (long long frame = host.currentFrame(); frame < options.frames; frame = host.currentFrame()) {
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
         // States that read no clock still take a frame's time.
         if (clock.seconds() == before) clock.advance(options.dt);
         recorder.endFrame();
-        host.deliverTimerTicks(game);
+        host.deliverTimerTicks(tick);
         if (options.trace) printTrace(frame, game);
         takeDueShots(host.currentFrame(), soft, options.shots);
         if (recording && recorder.gameEnded()) {

@@ -60,7 +60,7 @@ LiveRun playLive(const std::vector<ScriptEvent>& script, bool recording, double 
               recording ? recorder.clock() : static_cast<Clock&>(clock),
               [] { return new SoftSurfaceTable(Build::ddraw); });
     recorder.attach(game);
-    recorder.describe(hashPictures("."), QUARZO_VERSION);
+    recorder.describe(hashPictures("."), QUARZO_VERSION, REPLAY_PROGRAM_DDRAW);
     LiveRun run;
     if (game.initialise() != 0) return run;
     clock.setStep(FRAME_SECONDS);
