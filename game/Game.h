@@ -7,6 +7,7 @@
 #include "game/EntityList.h"
 #include "game/GameHost.h"
 #include "game/Random.h"
+#include "game/WorldTable.h"
 #include "graphics/Build.h"
 #include "graphics/SurfaceTable.h"
 #include "core/Clock.h"
@@ -70,6 +71,8 @@ public:
     void drawSymbolsPage(int mode);
     void drawCreditsPage(int mode);
     void drawGreetingsPage(int mode);
+    // The world table as worldView holds it.
+    void drawWorldPage(int mode);
     void fillTitlePanel();
 
     // High-score table and score file.
@@ -204,6 +207,10 @@ public:
     std::atomic<int> keyPressed{0};
     std::atomic<char> lastKey{0};
     std::atomic<int> hasFocus{0};
+    // The host's world table, if it reaches a board (never owned), and what it
+    // gave as the world-table page last began.
+    WorldTable* worldTable = nullptr;
+    WorldTableView worldView;
 
 private:
     int createObjects();

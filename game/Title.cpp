@@ -33,6 +33,9 @@ void turnPage(Game& game, int page, double time) {
 
 bool firstScoreRowHome(const Game& game) { return game.highScores[0].curX == game.highScores[0].homeX; }
 
+// The world-table page follows the high scores once a board has answered.
+bool worldPageReady(Game& game) { return game.worldTable && game.worldTable->view(game.worldView); }
+
 // Draws the current page; false for a page number that has none, whose time
 // then stands still.
 bool drawTitlePage(Game& game) {
@@ -54,9 +57,17 @@ bool drawTitlePage(Game& game) {
             else if (t > FADE_OUT_FROM)
                 game.drawScorePage(MODE_SLIDE_OUT);
             if (firstScoreRowHome(game)) {
-                game.pageTime = 0;
-                game.titlePage = PAGE_GREETINGS;
+                if (worldPageReady(game)) {
+                    turnPage(game, PAGE_WORLD, 0);
+                } else {
+                    game.pageTime = 0;
+                    game.titlePage = PAGE_GREETINGS;
+                }
             }
+            return true;
+        case PAGE_WORLD:
+            drawTextPage(game, &Game::drawWorldPage, t);
+            if (t > PAGE_CHANGE_AFTER) turnPage(game, PAGE_GREETINGS, 0);
             return true;
         case PAGE_GREETINGS:
             drawTextPage(game, &Game::drawGreetingsPage, t);

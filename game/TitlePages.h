@@ -6,8 +6,10 @@ constexpr int PAGE_SYMBOLS = 1;
 constexpr int PAGE_SCORES = 2;
 constexpr int PAGE_GREETINGS = 3;
 constexpr int PAGE_CREDITS = 6;
+// After the high scores, only where a board has answered.
+constexpr int PAGE_WORLD = 7;
 
-// Credits, symbols and greetings.
+// Credits, symbols, greetings and the world table.
 constexpr int MODE_SHOW = 1;  // fade in and stay
 constexpr int MODE_HIDE = 0;  // fade out
 

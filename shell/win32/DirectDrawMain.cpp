@@ -14,6 +14,7 @@
 #include "shell/win32/ReplayWatch.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
+#include "shell/win32/WorldTableLink.h"
 
 #include <windows.h>
 
@@ -28,6 +29,7 @@ ReplayKeeper keeper(host, clock);
 SurfaceTable* makeSurfaceTable() { return new (std::nothrow) DirectDrawSurfaceTable(); }
 Game game(Build::ddraw, keeper.host(), keeper.clock(), makeSurfaceTable);
 WatchControls watchControls;
+WorldTableLink worldTableLink;
 
 // The loop never dispatches, so only messages sent to the window get here.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,7 +67,7 @@ void watchAskedReplay(HWND window) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
@@ -80,6 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     frameLog.mark("initialised");
     keeper.attach(game, REPLAY_PROGRAM_DDRAW);
+    worldTableLink.start(commandLine, game, window, keeper);
     BackgroundMusic backgroundMusic;
     backgroundMusic.start([] { frameLog.mark("music"); });
     ShowCursor(FALSE);
@@ -101,6 +104,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             keeper.beginFrame();
             game.frameStep();
             keeper.endFrame();
+            worldTableLink.afterFrameStep();
         });
     }
     // Escape during a name entry keeps the new row, and the game's replay as far as it went.

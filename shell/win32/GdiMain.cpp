@@ -16,6 +16,7 @@
 #include "shell/win32/ReplayWatch.h"
 #include "shell/win32/Win32Clock.h"
 #include "shell/win32/Win32Host.h"
+#include "shell/win32/WorldTableLink.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -43,6 +44,7 @@ WatchRequest watchRequest;
 // The replay being watched, while it is on screen; repaints show it instead.
 std::mutex watchedLock;
 Game* watched = nullptr;
+WorldTableLink worldTableLink;
 
 void presentIfOpen() {
     std::lock_guard<std::mutex> hold(watchedLock);
@@ -112,13 +114,14 @@ void gameThreadMain() {
             host.takeLevelTimerTicks();
             game.frameStep();
             keeper.endFrame();
+            worldTableLink.afterFrameStep();
         });
     }
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     HWND window = createMainWindow(instance, showCommand, windowProc);
     if (!window) return 0;
     host.setWindow(window);
@@ -133,6 +136,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     host.onLevelTimerTick = [] { keeper.levelTimerTick(); };
     watchRequest.ask(watchFileAsked());
     DragAcceptFiles(window, TRUE);
+    worldTableLink.start(commandLine, game, window, keeper);
     backgroundMusic.start([] { frameLog.mark("music"); });
 
     std::thread gameThread(gameThreadMain);

@@ -1,0 +1,325 @@
+#include "shell/win32/board/Client.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t REPORT_EVERY = 300;                   // frames
+constexpr int64_t EARLY_RENEWAL_SECONDS = 1800;          // a ticket this close to expiring is replaced
+constexpr int64_t SENT_AFTER_EXPIRY_SECONDS = 4 * 3600;  // the board takes a game this long after
+constexpr int STOP_WAIT_MILLISECONDS = 500;
+constexpr uintmax_t MAX_FILE_BYTES = 8u << 20;
+const char TABLE_PATH[] = "/api/table?limit=10";
+
+struct Job {
+    enum class Kind { ticket, report, send, resend, table } kind;
+    std::string ticket;  // report
+    uint32_t frame = 0;
+    uint64_t hash = 0;
+    fs::path file;  // send
+};
+
+std::string hex16(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Kept files are named KEEPUNTIL-N.qzr: the Unix second after which the
+// board no longer takes them.
+bool keptUntil(const fs::path& file, int64_t& until) {
+    const std::string name = file.filename().string();
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string::npos || file.extension() != ".qzr") return false;
+    until = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || until > INT64_MAX / 100) return false;
+        until = until * 10 + (name[i] - '0');
+    }
+    return true;
+}
+
+bool readFile(const fs::path& file, std::string& bytes) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    if (error || size > MAX_FILE_BYTES) return false;
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
+
+}  // namespace
+
+struct BoardClient::Shared {
+    Shared(std::unique_ptr<BoardTransport> t, BoardClientOptions o) : transport(std::move(t)), options(std::move(o)) {}
+
+    std::unique_ptr<BoardTransport> transport;
+    const BoardClientOptions options;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    int threadsRunning = 0;
+    std::deque<Job> jobs;
+
+    // Tickets: the one offered for the next game, the one handed over, and
+    // when asking last failed.
+    bool asking = false;
+    bool offeredFresh = false;
+    BoardTicket offered;
+    BoardTicket handed;
+    int64_t failedAt = INT64_MIN / 2;
+
+    // The game under way, if it runs under a ticket.
+    BoardTicket current;
+    uint32_t sentFrame = 0;
+    uint32_t lastFrame = 0;
+    uint64_t lastHash = 0;
+    bool afterGap = false;
+    bool wasAway = false;
+    uint64_t filesKept = 0;
+
+    bool tableRead = false;
+    std::vector<WorldTableRow> rows;
+    std::string outcome;
+
+    void post(Job job) {
+        jobs.push_back(std::move(job));
+        changed.notify_all();
+    }
+
+    // A round not yet begun is not queued twice: a board that hangs must not pile them up.
+    void postOnce(Job::Kind kind) {
+        for (const Job& job : jobs)
+            if (job.kind == kind) return;
+        post({kind, {}, 0, 0, {}});
+    }
+
+    void report(uint32_t frame, uint64_t hash) {
+        post({Job::Kind::report, current.ticket, frame, hash, {}});
+        sentFrame = frame;
+        afterGap = false;
+    }
+
+    void askForTicket() {
+        const BoardTicket& next = offeredFresh ? offered : handed;
+        const bool needed = next.ticket.empty() || next.expires - options.now() < EARLY_RENEWAL_SECONDS;
+        if (!needed || asking || options.now() - failedAt < options.retryMilliseconds / 1000) return;
+        asking = true;
+        post({Job::Kind::ticket, {}, 0, 0, {}});
+    }
+
+    // Runs each job outside the lock.
+    void sender() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            if (jobs.empty()) {
+                changed.wait(lock);
+                continue;
+            }
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            run(job);
+            lock.lock();
+        }
+        threadEnds();
+    }
+
+    // Looks at away, and every retry period sends kept files again and reads the table.
+    void watcher() {
+        std::unique_lock<std::mutex> lock(mutex);
+        auto nextRound = std::chrono::steady_clock::now();
+        while (!stopping) {
+            if (std::chrono::steady_clock::now() >= nextRound) {
+                postOnce(Job::Kind::resend);
+                postOnce(Job::Kind::table);
+                nextRound += std::chrono::milliseconds(options.retryMilliseconds);
+            }
+            lock.unlock();
+            const bool away = options.away && options.away();
+            lock.lock();
+            watchAway(away);
+            changed.wait_for(lock, std::chrono::milliseconds(options.watchMilliseconds));
+        }
+        threadEnds();
+    }
+
+    // A gap in the game's time (a pause, a minimised window) is framed by
+    // reports: the last checkpoint as it begins, the first after it ends.
+    void watchAway(bool away) {
+        if (away && !wasAway && !current.ticket.empty() && lastFrame > sentFrame) report(lastFrame, lastHash);
+        if (!away && wasAway) afterGap = true;
+        wasAway = away;
+    }
+
+    void threadEnds() {
+        --threadsRunning;
+        changed.notify_all();
+    }
+
+    void run(const Job& job) {
+        switch (job.kind) {
+            case Job::Kind::ticket: fetchTicket(); break;
+            case Job::Kind::report: {
+                const std::string body = "{\"ticket\":\"" + job.ticket + "\",\"frame\":" + std::to_string(job.frame) +
+                                         ",\"checkpoint\":\"" + hex16(job.hash) + "\"}";
+                transport->request("POST", "/api/progress", body, "application/json");
+                break;
+            }
+            case Job::Kind::send:
+                if (send(job.file) == Verdict::later) setOutcome(outcomeLine(SubmissionAnswer{}));
+                break;
+            case Job::Kind::resend: resend(); break;
+            case Job::Kind::table: fetchTable(); break;
+        }
+    }
+
+    void fetchTicket() {
+        const HttpAnswer answer = transport->request("POST", "/api/tickets", "", "application/octet-stream");
+        BoardTicket ticket;
+        const bool read = answer.status == 201 && readTicket(answer.body, ticket);
+        std::lock_guard<std::mutex> lock(mutex);
+        asking = false;
+        if (!read) {
+            failedAt = options.now();
+            return;
+        }
+        offered = ticket;
+        offeredFresh = true;
+        // One that comes near its expiry already is used, and replaced no sooner than a failed one.
+        if (ticket.expires - options.now() < EARLY_RENEWAL_SECONDS) failedAt = options.now();
+    }
+
+    void fetchTable() {
+        const HttpAnswer answer = transport->request("GET", TABLE_PATH, "", nullptr);
+        std::vector<WorldTableRow> read;
+        if (answer.status != 200 || !readTableRows(answer.body, read)) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        rows = std::move(read);
+        tableRead = true;
+    }
+
+    void setOutcome(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome = line;
+    }
+
+    // One kept file to the board; it goes once the board has answered finally.
+    Verdict send(const fs::path& file) {
+        std::string bytes;
+        if (!readFile(file, bytes)) return Verdict::refused;  // gone, sent by an earlier round
+        const HttpAnswer answer = transport->request("POST", "/api/runs", bytes, "application/octet-stream");
+        const SubmissionAnswer read = readSubmissionAnswer(answer.status, answer.body);
+        if (read.verdict == Verdict::later) return Verdict::later;
+        std::error_code error;
+        fs::remove(file, error);
+        setOutcome(outcomeLine(read));
+        fetchTable();
+        return read.verdict;
+    }
+
+    // Every kept file in turn until the board does not answer; those past use go.
+    void resend() {
+        std::error_code error;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator it(options.unsentFolder, error), end; !error && it != end; it.increment(error))
+            files.push_back(it->path());
+        for (const fs::path& file : files) {
+            int64_t until = 0;
+            if (!keptUntil(file, until)) continue;  // not one of ours
+            if (until < options.now()) {
+                fs::remove(file, error);
+                continue;
+            }
+            if (send(file) == Verdict::later) return;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+    }
+
+    // Written before the first try, so a program that ends meanwhile keeps it.
+    bool keep(const std::string& file, int64_t expires, fs::path& path) {
+        std::error_code error;
+        fs::create_directories(options.unsentFolder, error);
+        const std::string name = std::to_string(expires + SENT_AFTER_EXPIRY_SECONDS) + "-" +
+                                 std::to_string(options.now()) + "-" + std::to_string(++filesKept) + ".qzr";
+        path = fs::path(options.unsentFolder) / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
+        return static_cast<bool>(out.flush());
+    }
+};
+
+BoardClient::BoardClient(std::unique_ptr<BoardTransport> transport, BoardClientOptions options)
+    : shared(std::make_shared<Shared>(std::move(transport), std::move(options))) {
+    shared->threadsRunning = 2;
+    std::thread([s = shared] { s->sender(); }).detach();
+    std::thread([s = shared] { s->watcher(); }).detach();
+}
+
+BoardClient::~BoardClient() {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->stopping = true;
+    shared->changed.notify_all();
+    shared->changed.wait_for(lock, std::chrono::milliseconds(STOP_WAIT_MILLISECONDS),
+                             [this] { return shared->threadsRunning == 0; });
+}
+
+bool BoardClient::ticketForNextGame(BoardTicket& ticket) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->askForTicket();
+    if (!shared->offeredFresh) return false;
+    shared->offeredFresh = false;
+    shared->handed = ticket = shared->offered;
+    return true;
+}
+
+void BoardClient::gameStarted() {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->current = shared->handed;
+    shared->handed = BoardTicket{};
+    shared->sentFrame = shared->lastFrame = 0;
+    shared->afterGap = false;
+}
+
+void BoardClient::progress(uint32_t frame, uint64_t hash) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    Shared& s = *shared;
+    s.lastFrame = frame;
+    s.lastHash = hash;
+    if (s.current.ticket.empty() || frame <= s.sentFrame) return;
+    if (s.sentFrame == 0 || frame >= s.sentFrame + REPORT_EVERY || s.afterGap) s.report(frame, hash);
+}
+
+void BoardClient::gameEnded(uint32_t frame, uint64_t hash, const std::string& file) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    Shared& s = *shared;
+    if (s.current.ticket.empty()) return;
+    if (frame > s.sentFrame) s.report(frame, hash);
+    fs::path kept;
+    if (s.keep(file, s.current.expires, kept))
+        s.post({Job::Kind::send, {}, 0, 0, kept});
+    else
+        s.outcome = "not sent: the replay could not be kept";
+    s.current = BoardTicket{};
+}
+
+bool BoardClient::view(WorldTableView& view) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (!shared->tableRead) return false;
+    view.rows = shared->rows;
+    view.outcome = shared->outcome;
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// A Windows program's link to the world table, as the page's: a ticket for
+// the next game while the title shows, progress reports from the recorder's
+// checkpoints while a game under a ticket runs (every 300 frames from the
+// first, around a pause or a minimised window, and the last at the end), the
+// replay sent after the game, and the board's best rows for the attract
+// sequence. A file the board did not take waits in a folder of its own and
+// is sent again at start and every minute until the board answers finally
+// or its ticket is past use. The network is used on threads of the client's
+// own: nothing the game's thread calls waits on it.
+
+#include "game/WorldTable.h"
+#include "shell/win32/board/Answers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct HttpAnswer {
+    int status = 0;  // 0: no answer (no network, no board, timed out)
+    std::string body;
+};
+
+// The board's HTTP, one request at a time; it may block as long as its timeouts.
+class BoardTransport {
+public:
+    virtual ~BoardTransport() = default;
+    virtual HttpAnswer request(const char* method, const std::string& path, const std::string& body,
+                               const char* contentType) = 0;
+};
+
+struct BoardClientOptions {
+    std::string unsentFolder;       // made on first need
+    std::function<int64_t()> now;   // Unix seconds
+    std::function<bool()> away;     // the game is paused or its window minimised
+    int retryMilliseconds = 60000;  // between rounds of sending kept files, and asking again
+    int watchMilliseconds = 100;    // between looks at away
+};
+
+class BoardClient final : public WorldTable {
+public:
+    BoardClient(std::unique_ptr<BoardTransport> transport, BoardClientOptions options);
+    // Waits a moment for a request under way; one that hangs is left to end
+    // with the program.
+    ~BoardClient() override;
+    BoardClient(const BoardClient&) = delete;
+    BoardClient& operator=(const BoardClient&) = delete;
+
+    // The game's thread, while no game is recorded: a ticket to run the next
+    // game under, when one has come that was not handed over yet (asks for
+    // one when there is none, or when it is about to expire).
+    bool ticketForNextGame(BoardTicket& ticket);
+    // A game started, under the ticket last handed over if any.
+    void gameStarted();
+    // After each frame step of a game: the recorder's last checkpoint.
+    void progress(uint32_t frame, uint64_t hash);
+    // The game ended; file is its replay. Kept and sent if it ran under a ticket.
+    void gameEnded(uint32_t frame, uint64_t hash, const std::string& file);
+
+    bool view(WorldTableView& view) override;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared;
+};

@@ -1,0 +1,319 @@
+// The board client against a transport the test answers for: the ticket for
+// the next game, the reports around a game, the replay sent and kept, the
+// table for the attract page, and a board that never answers.
+
+#include "shell/win32/board/Client.h"
+#include "tests/support/TestAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t NOW = 1800000000;
+const char TICKET_BODY[] = R"({"ticket":"1.9.77.100.T","seed":77,"expires":1800003600})";
+const char TABLE_BODY[] = R"({"rows":[{"name":"ace","score":900,"level":5}]})";
+
+// Answers by "METHOD PATH"; notes every request. hold() keeps every request
+// waiting until release(), as a board that accepts and never answers.
+class FakeBoard {
+public:
+    HttpAnswer request(const char* method, const std::string& path, const std::string& body) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const std::string key = std::string(method) + " " + path;
+        requests.push_back(key + (body.empty() || key == "POST /api/runs" ? "" : " " + body));
+        if (key == "POST /api/runs") sentFiles.push_back(body);
+        changed.notify_all();
+        changed.wait(lock, [this] { return !holding; });
+        auto found = answers.find(key);
+        return found == answers.end() ? HttpAnswer{} : found->second;
+    }
+
+    void answer(const std::string& key, int status, const std::string& body) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers[key] = {status, body};
+    }
+    void hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        holding = true;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        holding = false;
+        changed.notify_all();
+    }
+    // Waits (up to a minute) for a state of the requests.
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& seen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [&] { return seen(requests); });
+    }
+    std::vector<std::string> seenRequests() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+    std::vector<std::string> sent() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sentFiles;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, HttpAnswer> answers;
+    std::vector<std::string> requests;
+    std::vector<std::string> sentFiles;
+    bool holding = false;
+};
+
+class Transport final : public BoardTransport {
+public:
+    // Shared: a request left waiting may outlive the test's own hold on it.
+    explicit Transport(std::shared_ptr<FakeBoard> b) : board(std::move(b)) {}
+    HttpAnswer request(const char* method, const std::string& path, const std::string& body, const char*) override {
+        return board->request(method, path, body);
+    }
+
+private:
+    std::shared_ptr<FakeBoard> board;
+};
+
+size_t countOf(const std::vector<std::string>& requests, const std::string& start) {
+    size_t n = 0;
+    for (const std::string& r : requests) n += r.rfind(start, 0) == 0;
+    return n;
+}
+
+// Polls a condition of the client until it holds, up to a minute.
+bool eventually(const std::function<bool()>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class BoardClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir("quarzo-board-client");
+        board->answer("POST /api/tickets", 201, TICKET_BODY);
+        board->answer("GET /api/table?limit=10", 200, TABLE_BODY);
+        board->answer("POST /api/progress", 204, "");
+    }
+    void TearDown() override {
+        board->release();
+        client.reset();
+        fs::remove_all(dir);
+    }
+
+    void start(int retryMilliseconds = 60000) {
+        BoardClientOptions options;
+        options.unsentFolder = dir + "/unsent";
+        options.now = [this] { return now.load(); };
+        options.away = [this] {
+            ++awayLooks;
+            return away.load();
+        };
+        options.retryMilliseconds = retryMilliseconds;
+        options.watchMilliseconds = 1;
+        client = std::make_unique<BoardClient>(std::make_unique<Transport>(board), options);
+    }
+
+    BoardTicket waitForTicket() {
+        BoardTicket ticket;
+        EXPECT_TRUE(eventually([&] { return client->ticketForNextGame(ticket); }));
+        return ticket;
+    }
+
+    std::vector<fs::path> kept() {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (fs::directory_iterator it(dir + "/unsent", error), end; !error && it != end; it.increment(error))
+            files.push_back(it->path());
+        return files;
+    }
+
+    std::string outcome() {
+        WorldTableView view;
+        return client->view(view) ? view.outcome : "(no view)";
+    }
+
+    // A game under the ticket, reported to frame 720, ended with its file.
+    void playAGame(const std::string& file) {
+        waitForTicket();
+        client->gameStarted();
+        for (uint32_t frame = 60; frame <= 720; frame += 60) client->progress(frame, frame);
+        client->gameEnded(740 / 60 * 60, 0xabc, file);
+    }
+
+    std::string dir;
+    std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
+    std::atomic<int64_t> now{NOW};
+    std::atomic<bool> away{false};
+    std::atomic<int> awayLooks{0};
+    std::unique_ptr<BoardClient> client;
+};
+
+}  // namespace
+
+TEST_F(BoardClientTest, HandsEachTicketOnceAndAsksAgainWhenAGameTookIt) {
+    start();
+    BoardTicket ticket = waitForTicket();
+    EXPECT_EQ(ticket.ticket, "1.9.77.100.T");
+    EXPECT_EQ(ticket.seed, 77);
+    EXPECT_FALSE(client->ticketForNextGame(ticket)) << "handed once";
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 1u) << "a fresh ticket is not replaced";
+
+    client->gameStarted();
+    waitForTicket();
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 2u);
+
+    now = 1800003600 - 1000;  // the handed ticket has less than half an hour left
+    waitForTicket();
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 3u);
+}
+
+TEST_F(BoardClientTest, AFailedTicketIsAskedForAgainOnlyAfterTheRetryTime) {
+    board->answer("POST /api/tickets", 503, R"({"error":"busy"})");
+    start();
+    BoardTicket ticket;
+    ASSERT_TRUE(eventually([&] {
+        client->ticketForNextGame(ticket);
+        return countOf(board->seenRequests(), "POST /api/tickets") == 1;
+    }));
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(client->ticketForNextGame(ticket));
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 1u);
+    board->answer("POST /api/tickets", 201, TICKET_BODY);
+    now = NOW + 60;
+    waitForTicket();
+}
+
+// The first checkpoint, then every 300 frames; a pause is framed by the last
+// checkpoint before it and the first after; the last checkpoint before the file.
+TEST_F(BoardClientTest, ReportsTheCheckpointsAroundTheGameThenSendsItsFile) {
+    board->answer("POST /api/runs", 201, R"({"id":3,"place":2,"of":9})");
+    start();
+    waitForTicket();
+    client->gameStarted();
+    for (uint32_t frame = 60; frame <= 480; frame += 60) client->progress(frame, frame);
+    away = true;
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/progress") == 3; }));
+    away = false;
+    // The pause ends: the first checkpoint after it is reported at once.
+    const int looks = awayLooks;
+    ASSERT_TRUE(eventually([&] { return awayLooks > looks + 1; })) << "the client saw the pause end";
+    client->progress(540, 540);
+    for (uint32_t frame = 600; frame <= 900; frame += 60) client->progress(frame, frame);
+    client->gameEnded(930 / 60 * 60, 0x1f, "FILE");
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/runs") == 1; }));
+
+    auto report = [](uint32_t frame) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016x", frame);
+        return R"(POST /api/progress {"ticket":"1.9.77.100.T","frame":)" + std::to_string(frame) +
+               R"(,"checkpoint":")" + hash + "\"}";
+    };
+    std::vector<std::string> reports;
+    for (const std::string& r : board->seenRequests())
+        if (r.rfind("POST /api/progress", 0) == 0 || r == "POST /api/runs") reports.push_back(r);
+    const std::vector<std::string> expected = {
+        report(60),
+        report(360),
+        report(480),
+        report(540),
+        report(840),
+        std::string(R"(POST /api/progress {"ticket":"1.9.77.100.T","frame":900,"checkpoint":"000000000000001f"})"),
+        "POST /api/runs"};
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(board->sent(), std::vector<std::string>{"FILE"});
+    ASSERT_TRUE(eventually([&] { return outcome() == "sent: place 2 of 9"; }));
+    EXPECT_TRUE(kept().empty());
+}
+
+// No answer: the file waits in the folder and the page says so; the next
+// round sends it, and it goes once the board has taken it.
+TEST_F(BoardClientTest, KeepsAFileTheBoardDidNotTakeAndSendsItAgain) {
+    board->answer("POST /api/runs", 503, R"({"error":"the board is busy; try again later"})");
+    start(200);
+    playAGame("GAME");
+    ASSERT_TRUE(eventually([&] { return outcome() == "waiting for the network"; }));
+    ASSERT_EQ(kept().size(), 1u);
+    board->answer("POST /api/runs", 201, R"({"id":3,"place":1,"of":1})");
+    ASSERT_TRUE(eventually([&] { return kept().empty(); }));
+    EXPECT_EQ(outcome(), "sent: place 1 of 1");
+    EXPECT_EQ(board->sent().back(), "GAME");
+}
+
+TEST_F(BoardClientTest, ARefusedFileGoesWithTheBoardsReason) {
+    board->answer("POST /api/runs", 400, R"({"error":"the game ran slower than real time"})");
+    start();
+    playAGame("GAME");
+    ASSERT_TRUE(eventually([&] { return outcome() == "refused: the game ran slower than real time"; }));
+    EXPECT_TRUE(kept().empty());
+}
+
+// Files kept by an earlier run are sent at start; one past the time the
+// board takes it goes unsent, and files not the client's stay untouched.
+TEST_F(BoardClientTest, SendsTheFilesOfAnEarlierRunAtStartUntilTheyArePastUse) {
+    board->answer("POST /api/runs", 200, R"({"id":3,"place":4,"of":5})");
+    fs::create_directories(dir + "/unsent");
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/unsent/" + name, std::ios::binary) << bytes;
+    };
+    write(std::to_string(NOW + 10) + "-1-1.qzr", "FRESH");
+    write(std::to_string(NOW - 10) + "-1-2.qzr", "STALE");
+    write("notes.txt", "MINE");
+    write("x-1.qzr", "ODD");
+    start();
+    ASSERT_TRUE(eventually([&] { return kept().size() == 2; }));
+    EXPECT_EQ(board->sent(), std::vector<std::string>{"FRESH"});
+    EXPECT_EQ(outcome(), "sent: place 4 of 5");
+}
+
+TEST_F(BoardClientTest, TheWorldPageWaitsForTheTable) {
+    board->answer("GET /api/table?limit=10", 503, "");
+    start(50);
+    WorldTableView view;
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "GET /api/table") >= 2; }));
+    EXPECT_FALSE(client->view(view));
+    board->answer("GET /api/table?limit=10", 200, TABLE_BODY);
+    ASSERT_TRUE(eventually([&] { return client->view(view); }));
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].name, "ace");
+    EXPECT_EQ(view.outcome, "");
+}
+
+// A board that takes every request and never answers: whatever the game's
+// thread calls comes back at once, and the client lets the program end.
+TEST_F(BoardClientTest, ABoardThatNeverAnswersHoldsNothingUp) {
+    board->hold();
+    start();
+    ASSERT_TRUE(board->waitFor([](auto& r) { return !r.empty(); }));
+    const auto began = std::chrono::steady_clock::now();
+    BoardTicket ticket;
+    WorldTableView view;
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_FALSE(client->ticketForNextGame(ticket));
+        EXPECT_FALSE(client->view(view));
+    }
+    client->gameStarted();
+    client->progress(60, 1);
+    client->gameEnded(60, 1, "GAME");
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+}
