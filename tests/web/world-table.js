@@ -25,6 +25,7 @@ const { sweepToGameOver, LEFT, RIGHT, DOWN } = require('./sweep');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
+const STATE_PAUSED = 5;
 const NAME = 'world';
 const KEYS = { [LEFT]: 'ArrowLeft', [RIGHT]: 'ArrowRight', [DOWN]: 'ArrowDown' };
 
@@ -231,22 +232,43 @@ async function checkRememberedName(page, tools) {
 }
 
 // A phone held sideways: the button opens the table over the picture and pauses the game; again, it closes it and resumes.
-async function checkSideways(page, tools, shots) {
+async function checkSideways(page, tools) {
   const { log, waitFor, probe } = tools;
   const { picture, controls } = await checkLayout(page, LANDSCAPE, 'sideways, closed', log);
   const opener = controls.find((control) => control.name === '#world-open');
   if (!opener) throw new Error('sideways: no button for the table');
-  const tapAt = (part) => page.touchscreen.tap((part.left + part.right) / 2, (part.top + part.bottom) / 2);
   await waitFor('a ticket handed to the game', 30, async () => (await submissions(page)).handed);
-  await tapAt(picture);
+  await tap(page, picture);
   await waitFor('a game started by a tap', 30, async () => (await probe(page)).state === STATE_PLAY);
-  await tapAt(opener);
+  await tap(page, opener);
   await waitFor('the table open and the game paused', 10, async () => (await shownWorld(page)) && (await probe(page)).state === STATE_PAUSED);
   await checkLayout(page, LANDSCAPE, 'sideways, opened', log);
-  if (shots) await page.screenshot({ path: path.join(shots, 'web-world-sideways.png') });
-  await tapAt(opener);
+  await tap(page, opener);
   await waitFor('the table closed and the game resumed', 10, async () => !(await shownWorld(page)) && (await probe(page)).state === STATE_PLAY);
   log('world table: sideways, its button opened the table over the picture and paused the game, and closed it and resumed the game');
+}
+
+const tap = (page, part) => page.touchscreen.tap((part.left + part.right) / 2, (part.top + part.bottom) / 2);
+
+async function openOnPhone(context, address, waitFor, rows) {
+  const phone = await context.newPage();
+  await phone.setViewport(PORTRAIT);
+  await phone.goto(address);
+  await waitFor('the table on the phone', 60, async () => (await shownWorld(phone)) && (await phone.evaluate(() => Module.quarzoWorldTable.shown.top.length)) === rows);
+  return phone;
+}
+
+// The table at each size, for docs/screenshots, sideways opened over the title.
+async function screenshots(page, context, address, { waitFor }, shots) {
+  await page.screenshot({ path: path.join(shots, 'web-world.png') });
+  const rows = await page.evaluate(() => Module.quarzoWorldTable.shown.top.length);
+  const phone = await openOnPhone(context, address, waitFor, rows);
+  await phone.screenshot({ path: path.join(shots, 'web-world-upright.png') });
+  await phone.setViewport(LANDSCAPE);
+  await waitFor('the table\'s button', 10, () => phone.evaluate(() => document.getElementById('world-open').getBoundingClientRect().width > 0));
+  await phone.evaluate(() => Module.quarzoWorldTable.open());
+  await phone.screenshot({ path: path.join(shots, 'web-world-sideways.png') });
+  await phone.close();
 }
 
 async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures, board: boardProgram, shots }, tools) {
@@ -256,22 +278,20 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
   const board = await startBoard(boardProgram, pageDir, pictures, work, waitFor);
   const context = await browser.createBrowserContext();
   try {
+    const phone = await openOnPhone(context, board.address, waitFor, 0);
+    await checkLayout(phone, PORTRAIT, 'upright', log);
+    await checkSideways(phone, tools);
+    await phone.close();
+
     const page = await context.newPage();
     await page.setViewport(DESKTOP);
     await page.goto(board.address);
+    await waitFor('the table', 60, () => shownWorld(page));
+    await checkLayout(page, DESKTOP, 'desktop', log);
     await checkAsksForName(page, tools);
     await checkOfflineGameAndWatch(page, tools);
     await checkRememberedName(page, tools);
-    await checkLayout(page, DESKTOP, 'desktop', log);
-    if (shots) await page.screenshot({ path: path.join(shots, 'web-world.png') });
-
-    const phone = await context.newPage();
-    await phone.setViewport(PORTRAIT);
-    await phone.goto(board.address);
-    await waitFor('the table on the phone', 60, async () => (await shownWorld(phone)) && (await phone.evaluate(() => Module.quarzoWorldTable.shown.top.length)) === 3);
-    await checkLayout(phone, PORTRAIT, 'upright', log);
-    if (shots) await phone.screenshot({ path: path.join(shots, 'web-world-upright.png') });
-    await checkSideways(phone, tools, shots);
+    if (shots) await screenshots(page, context, board.address, tools, shots);
   } catch (error) {
     throw new Error(`${error.message}\nthe board's log ends:\n${board.log().slice(-4000)}`);
   } finally {
