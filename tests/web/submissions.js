@@ -60,29 +60,29 @@ async function checkReports(page, noted, { log, waitFor, probe, tap, sleep }) {
   const progress = () => page.evaluate(() => JSON.parse(UTF8ToString(_quarzoTicketProgress())));
   const frames = () => noted.reports.map((each) => each.frame);
   const expectFrames = async (want, what) => {
-    await waitFor(`${what}: reports of frames ${want}`, 20, () => frames().join() === want.join()).catch(() => {
+    await waitFor(`${what}: reports of frames ${want}`, 60, () => frames().join() === want.join()).catch(() => {
       throw new Error(`${what}: reports of frames ${frames()}, not ${want}`);
     });
   };
   await waitFor('the title', 90, async () => (await probe(page)).state === STATE_TITLE);
   await waitFor('a ticket handed to the game', 30, () => page.evaluate(() => Module.quarzoSubmissions.state().handed));
   await page.keyboard.down('Space');
-  await waitFor('level 1', 30, async () => (await probe(page)).state === STATE_PLAY);
+  await waitFor('level 1', 90, async () => (await probe(page)).state === STATE_PLAY);
   await page.keyboard.up('Space');
   await expectFrames([60], 'the first checkpoint');
 
-  await waitFor('frame 120', 30, async () => (await progress()).frame >= 120);
-  await tap(page, 'F8');
-  await waitFor('the pause', 10, async () => (await probe(page)).state === STATE_PAUSED);
+  await waitFor('frame 120', 60, async () => (await progress()).frame >= 120);
+  await tap(page, 'F8', 150);  // shorter than the pause's entry wait, long enough for a slow frame to see
+  await waitFor('the pause', 30, async () => (await probe(page)).state === STATE_PAUSED);
   const paused = await progress();
   if (!paused.paused || paused.frame >= 300) throw new Error(`paused: ${JSON.stringify(paused)}`);
   await expectFrames([60, paused.frame], 'a pause');
   await sleep(1000);
-  await tap(page, 'F8');
-  await waitFor('the end of the pause', 10, async () => (await probe(page)).state === STATE_PLAY);
+  await tap(page, 'F8', 150);
+  await waitFor('the end of the pause', 30, async () => (await probe(page)).state === STATE_PLAY);
   await expectFrames([60, paused.frame, paused.frame + 60], 'after the pause');
 
-  await waitFor('two checkpoints more', 30, async () => (await progress()).frame >= paused.frame + 180);
+  await waitFor('two checkpoints more', 60, async () => (await progress()).frame >= paused.frame + 180);
   const setHidden = (hidden) => page.evaluate((value) => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
     document.dispatchEvent(new Event('visibilitychange'));

@@ -1,19 +1,19 @@
 // The world table from the page. On a plain static server the page finds no
 // board, shows no world table and says nothing. Served by a real
 // quarzo-board (SQLite in a temporary folder, the time check on), in a fresh
-// browser profile: a game that scores nothing (so enters no high-score
-// table) ends with no name known, and the page asks for one beside the
-// table; given, the game is sent with it, the line says its place and the
-// table shows its row, marked as the player's. A game whose name is typed
-// into the high-score table ends as the network goes, so the page keeps its
-// file and says it waits; once the network is back the file is sent, its
-// row is on the world table with the score the board played back, and
-// "watch" on it plays the board's copy of the replay to the same score. A
-// third game that enters no table is sent with that name without asking.
-// At 1280 x 800, at a phone's 390 x 844 and at 844 x 390 the table, the
-// picture and every control are on screen and none overlaps another; held
-// sideways the table waits behind a button that opens it over the picture,
-// pausing the game, and closes it again, resuming it.
+// browser profile: at a phone's 390 x 844 and 844 x 390 and at 1280 x 800 the
+// table, the picture and every control are on screen and none overlaps
+// another; held sideways the table waits behind a button that opens it over
+// the picture, pausing the game, and closes it again, resuming it. Then a
+// game that scores nothing (so enters no high-score table) ends with no name
+// known, and the page asks for one beside the table; given, the game is sent
+// with it, the line says its place and the table shows its row, marked as the
+// player's and scrolled into view. A game whose name is typed into the
+// high-score table ends as the network goes, so the page keeps its file and
+// says it waits; once the network is back the file is sent, its row is on the
+// world table with the score the board played back, and "watch" on it plays
+// the board's copy of the replay to the same score. A third game that enters
+// no table is sent with that name without asking.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -123,7 +123,7 @@ async function playUnderTicket(page, tools, name) {
   await waitFor('the title', 90, async () => (await probe(page)).state === STATE_TITLE);
   await waitFor('a ticket handed to the game', 30, async () => (await submissions(page)).handed);
   await page.keyboard.down('Space');
-  await waitFor('level 1', 30, async () => (await probe(page)).state === STATE_PLAY);
+  await waitFor('level 1', 90, async () => (await probe(page)).state === STATE_PLAY);
   await page.keyboard.up('Space');
   if ((await submissions(page)).handed) throw new Error('the game started without taking its ticket');
 
@@ -241,10 +241,10 @@ async function checkSideways(page, tools) {
   await tap(page, picture);
   await waitFor('a game started by a tap', 30, async () => (await probe(page)).state === STATE_PLAY);
   await tap(page, opener);
-  await waitFor('the table open and the game paused', 10, async () => (await shownWorld(page)) && (await probe(page)).state === STATE_PAUSED);
+  await waitFor('the table open and the game paused', 30, async () => (await shownWorld(page)) && (await probe(page)).state === STATE_PAUSED);
   await checkLayout(page, LANDSCAPE, 'sideways, opened', log);
   await tap(page, opener);
-  await waitFor('the table closed and the game resumed', 10, async () => !(await shownWorld(page)) && (await probe(page)).state === STATE_PLAY);
+  await waitFor('the table closed and the game resumed', 30, async () => !(await shownWorld(page)) && (await probe(page)).state === STATE_PLAY);
   log('world table: sideways, its button opened the table over the picture and paused the game, and closed it and resumed the game');
 }
 

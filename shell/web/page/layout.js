@@ -74,8 +74,8 @@ Module.quarzoLayout = (() => {
     if (beside) put(world, picture.x + picture.width + GAP, picture.y, tableWidth, picture.height);
     else if (board) {
       const tableTop = foot + footHeight + GAP;
-      const tableWidth = Math.min(width - 2 * GAP, Math.max(picture.width, TABLE.maxWidth));
-      put(world, (width - tableWidth) / 2, tableTop, tableWidth, height - GAP - tableTop);
+      const belowWidth = Math.min(width - 2 * GAP, Math.max(picture.width, TABLE.maxWidth));
+      put(world, (width - belowWidth) / 2, tableTop, belowWidth, height - GAP - tableTop);
     }
   }
 
