@@ -72,13 +72,13 @@ async function checkReports(page, noted, { log, waitFor, probe, tap, sleep }) {
   await expectFrames([60], 'the first checkpoint');
 
   await waitFor('frame 120', 60, async () => (await progress()).frame >= 120);
-  await tap(page, 'F8', 150);  // shorter than the pause's entry wait, long enough for a slow frame to see
+  await tap(page, 'F8');
   await waitFor('the pause', 30, async () => (await probe(page)).state === STATE_PAUSED);
   const paused = await progress();
   if (!paused.paused || paused.frame >= 300) throw new Error(`paused: ${JSON.stringify(paused)}`);
   await expectFrames([60, paused.frame], 'a pause');
   await sleep(1000);
-  await tap(page, 'F8', 150);
+  await tap(page, 'F8');
   await waitFor('the end of the pause', 30, async () => (await probe(page)).state === STATE_PLAY);
   await expectFrames([60, paused.frame, paused.frame + 60], 'after the pause');
 
