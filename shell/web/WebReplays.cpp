@@ -1,6 +1,7 @@
 #include "shell/web/WebReplays.h"
 
 #include "game/Game.h"
+#include "game/Keys.h"
 #include "replay/PicturesHash.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
@@ -41,8 +42,9 @@ bool wasRecording = false;
 EM_JS(void, tapeRecordedJs, (int id, const uint8_t* tape, size_t size),
       { Module.quarzoReplays.recorded(id, HEAPU8.slice(tape, tape + size)); });
 
-EM_JS(void, gameEndedJs, (int id, const char* ticket, const char* checkpoint),
-      { Module.quarzoSubmissions.gameEnded(id, UTF8ToString(ticket), JSON.parse(UTF8ToString(checkpoint))); });
+EM_JS(void, gameEndedJs, (int id, const char* ticket, const char* checkpoint, const char* name), {
+    Module.quarzoSubmissions.gameEnded(id, UTF8ToString(ticket), JSON.parse(UTF8ToString(checkpoint)), UTF8ToString(name));
+});
 
 EM_JS(void, watchEndedJs, (const char* result), { Module.quarzoReplays.watchEnded(UTF8ToString(result)); });
 
@@ -61,6 +63,14 @@ const char* headerJson(const ReplayHeader& h, uint32_t tapeSize, size_t packedSi
         h.score, h.level, h.frames, h.finished ? "true" : "false", tapeSize, packedSize);
     answer = text + jsonText(h.name) + "\"}";
     return answer.c_str();
+}
+
+// A name the game could have typed, as the world table requires.
+bool typableName(const std::string& name) {
+    if (name.size() > MAX_NAME_BYTES) return false;
+    for (const char c : name)
+        if (c == KEY_BACKSPACE || c == KEY_ENTER || typedCharacter(static_cast<unsigned char>(c)) != c) return false;
+    return true;
 }
 
 const char* refusal(const std::string& reason) {
@@ -123,9 +133,10 @@ void recordEveryGame(ReplayRecorder& recorder, Game& game) {
 
 void betweenLiveFrameSteps() {
     if (liveRecorder->gameEnded()) {
-        gameEndedJs(lastPacked + 1, jsonText(gameTicket).c_str(), checkpointJson());
-        gameTicket.clear();
+        const std::string last = checkpointJson();
         const Replay replay = liveRecorder->take();
+        gameEndedJs(lastPacked + 1, jsonText(gameTicket).c_str(), last.c_str(), replay.header.name.c_str());
+        gameTicket.clear();
         packing[++lastPacked] = replay.header;
         tapeRecordedJs(lastPacked, replay.tape.data(), replay.tape.size());
     }
@@ -155,6 +166,19 @@ EMSCRIPTEN_KEEPALIVE size_t quarzoMakeReplayFile(int id, const uint8_t* packed, 
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* quarzoMadeReplayFile() { return madeFile.data(); }
+
+// A file made again with this name in its header, for a game that ended
+// without one (no row on the high-score table): its size, with the bytes at
+// quarzoMadeReplayFile(). 0 for a file this page cannot read or a name the
+// game could not have typed.
+EMSCRIPTEN_KEEPALIVE size_t quarzoNameReplayFile(const char* name, const uint8_t* data, size_t size) {
+    PackedReplay replay;
+    std::string error;
+    if (!decodeReplayFile(data, size, replay, error) || !typableName(name)) return 0;
+    if (replay.header.name.empty()) replay.header.name = name;
+    madeFile = encodeReplayFile(replay);
+    return madeFile.size();
+}
 
 // Reads a file's header; the packed tape is then at quarzoOpenedTape().
 EMSCRIPTEN_KEEPALIVE const char* quarzoOpenReplay(const uint8_t* data, size_t size) {
@@ -211,13 +235,21 @@ EMSCRIPTEN_KEEPALIVE int quarzoRunUnderTicket(const char* ticket, int32_t seed) 
 }
 
 // The game being played under a ticket, for its progress reports:
-// {"ticket":T,"frame":F,"checkpoint":H}, the ticket empty for none.
+// {"ticket":T,"frame":F,"checkpoint":H,"paused":P}, the ticket empty for
+// none; P while the game is held by its pause (the frame then stands still).
 EMSCRIPTEN_KEEPALIVE const char* quarzoTicketProgress() {
     const bool underTicket = liveRecorder && liveRecorder->recording() && !gameTicket.empty();
     if (!underTicket) return "{\"ticket\":\"\"}";
     checkpointJson();
-    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\"," + answer.substr(1);
+    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\",\"paused\":" +
+             (liveGame->state == STATE_PAUSED ? "true," : "false,") + answer.substr(1);
     return answer.c_str();
+}
+
+// 1 while a game is played, 2 while it is paused, else 0.
+EMSCRIPTEN_KEEPALIVE int quarzoPlayState(void) {
+    if (!liveGame || watching()) return 0;
+    return liveGame->state == STATE_PAUSED ? 2 : liveGame->state == STATE_PLAY ? 1 : 0;
 }
 
 // 1 while a game is played or a name entered (no replay can be watched then), 2 while watching, else 0.

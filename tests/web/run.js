@@ -1,13 +1,14 @@
 // Browser tests of quarzo-web in headless Chromium:
-//   node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--only CHECK,...]
+//   node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--world-screenshots DIR] [--only CHECK,...]
 // DIST is the page with the test probe (build/web/dist-test), RELEASE_DIST the
 // page players get (build/web/dist), ASSETS the folder with gfx/ and music.xm
 // they were built from, XMRENDER the native xmrender. A whole game as a player
 // has it, then a reload that shows the new high-score row, then the music as
 // the audio path plays it against xmrender's render, and the rest below
 // (a game for the world table on a quarzo-board beside XMRENDER).
-// --only runs the named checks alone (while working on them). Prints what it
-// measures.
+// --only runs the named checks alone (while working on them); --screenshot
+// and --world-screenshots save pictures of the game and of the world table at
+// each size (for docs/screenshots). Prints what it measures.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -22,6 +23,7 @@ const { checkDelivery } = require('./delivery');
 const { checkTouch } = require('./touch');
 const { checkGamepad } = require('./gamepad');
 const { checkWorldTable } = require('./world-table');
+const { checkSubmissions } = require('./submissions');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -39,9 +41,10 @@ const option = (name) => {
 };
 const releaseDist = option('--release');
 const screenshotFile = option('--screenshot');
+const worldShots = option('--world-screenshots');
 const only = option('--only');
 if (!dist || !assets || !xmrender || !releaseDist) {
-  console.error('usage: node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--only CHECK,...]');
+  console.error('usage: node run.js DIST ASSETS XMRENDER --release RELEASE_DIST [--screenshot FILE] [--world-screenshots DIR] [--only CHECK,...]');
   process.exit(2);
 }
 
@@ -309,9 +312,10 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
     delivery: () => checkDelivery(browser, dist, releaseDist, assets, log),
     touch: () => checkTouch(browser, address, helpers),
     gamepad: () => checkGamepad(browser, address, helpers),
+    submissions: () => checkSubmissions(browser, dist, helpers),
     // A real quarzo-board beside the native tools: the page on it, the pictures the page was built with.
     'world-table': () => checkWorldTable(browser, address,
-      { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board') }, helpers),
+      { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board'), shots: worldShots }, helpers),
   };
   const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;

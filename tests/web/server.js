@@ -3,6 +3,7 @@
 // long as it asks again (an ETag, Cache-Control: no-cache), as most do. With
 // { gzipEncoding: true } it sends a .gz file as many hosts do: as the file
 // inside, with Content-Encoding: gzip, which the browser unpacks itself.
+// With { api: handler } the handler answers every request under /api/.
 'use strict';
 const http = require('http');
 const crypto = require('crypto');
@@ -28,10 +29,14 @@ function typeHeaders(file, gzipEncoding) {
 }
 
 // Resolves with the server once it listens; port 0 takes any free port.
-function serve(root, port = 0, { gzipEncoding = false } = {}) {
+function serve(root, port = 0, { gzipEncoding = false, api = null } = {}) {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (api && name.startsWith('/api/')) {
+      api(request, response);
+      return;
+    }
     const file = path.resolve(base, '.' + (name.endsWith('/') ? name + 'index.html' : name));
     if (file !== base && !file.startsWith(base + path.sep)) {
       response.writeHead(403).end();

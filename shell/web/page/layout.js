@@ -2,6 +2,10 @@
 // whole scale that fits, or below 1x the largest that fits in whole device
 // pixels; the touch controls below it in portrait and beside it in landscape,
 // or translucently over its edges where the screen leaves no room for them.
+// On a board the world table takes its own room: beside the picture where
+// that leaves the picture larger, else below it (above the controls on a
+// touch screen); on a touch screen held sideways, where no room is left, it
+// waits behind a button beside the picture and opens over it.
 // A touch screen is known by the browser's own signals, or by a first touch.
 Module.quarzoLayout = (() => {
   const WIDTH = 640;
@@ -9,9 +13,11 @@ Module.quarzoLayout = (() => {
   const GAP = 8;
   const OUTSIDE_AT_LEAST = 0.8;  // controls go outside unless that costs the picture more than a fifth
   const NAME_ROW_Y = 410;  // the name field and the chooser sit over the picture's bottom band
+  const TABLE = { minWidth: 340, maxWidth: 470, minHeight: 190, minHeightTouch: 150 };
   const element = (id) => document.getElementById(id);
-  const [header, screen, message, stick, fire, pause, fullscreen, nameForm, chooser] =
-    ['keys', 'screen', 'message', 'stick', 'fire', 'pause', 'fullscreen', 'name-form', 'chooser'].map(element);
+  const [header, screen, message, stick, fire, pause, fullscreen, nameForm, chooser, world, opener] =
+    ['keys', 'screen', 'message', 'stick', 'fire', 'pause', 'fullscreen', 'name-form', 'chooser', 'world', 'world-open'].map(element);
+  const onBoard = () => document.body.classList.contains('board');
   const coarse = matchMedia('(any-pointer: coarse)');
   let touched = false;
   const isTouch = () => touched || coarse.matches || navigator.maxTouchPoints > 0;
@@ -46,34 +52,57 @@ Module.quarzoLayout = (() => {
   }
 
   function arrangeDesktop(width, height) {
+    const board = onBoard();
     const button = { width: fullscreen.offsetWidth, height: fullscreen.offsetHeight };
     const headerHeight = heightAt(header, width - 2 * GAP);
     const messageWidth = width - 4 * GAP - 2 * button.width;  // the button sits at the picture's lower right
     const footHeight = Math.max(heightAt(message, messageWidth), button.height);
-    const scale = pictureScale(width - 2 * GAP, height - headerHeight - footHeight - 4 * GAP);
-    const top = Math.max(GAP, (height - headerHeight - HEIGHT * scale - footHeight - 2 * GAP) / 2);
+    const room = height - headerHeight - footHeight - 4 * GAP;  // the picture's, alone
+    const besideScale = pictureScale(width - 3 * GAP - TABLE.minWidth, room);
+    const belowScale = pictureScale(width - 2 * GAP, room - TABLE.minHeight - GAP);
+    const beside = board && besideScale >= belowScale;
+    const scale = !board ? pictureScale(width - 2 * GAP, room) : beside ? besideScale : belowScale;
+    const tableWidth = beside ? Math.min(TABLE.maxWidth, width - 3 * GAP - WIDTH * scale) : 0;
+    const below = board && !beside ? TABLE.minHeight + GAP : 0;
+    const top = Math.max(GAP, (height - headerHeight - HEIGHT * scale - footHeight - 2 * GAP - below) / 2);
     put(header, GAP, top);
-    const picture = placePicture(scale, (width - WIDTH * scale) / 2, top + headerHeight + GAP);
+    const left = (width - WIDTH * scale - (beside ? tableWidth + GAP : 0)) / 2;
+    const picture = placePicture(scale, left, top + headerHeight + GAP);
     const foot = picture.y + picture.height + GAP;
     put(message, (width - messageWidth) / 2, foot);
     put(fullscreen, Math.min(width - GAP, picture.x + picture.width) - button.width, foot);
+    if (beside) put(world, picture.x + picture.width + GAP, picture.y, tableWidth, picture.height);
+    else if (board) {
+      const tableTop = foot + footHeight + GAP;
+      const belowWidth = Math.min(width - 2 * GAP, Math.max(picture.width, TABLE.maxWidth));
+      put(world, (width - belowWidth) / 2, tableTop, belowWidth, height - GAP - tableTop);
+    }
   }
 
   function arrangePortrait(width, height, size) {
+    const board = onBoard();
     const headerHeight = heightAt(header, width - 2 * GAP);
     const messageHeight = heightAt(message, width - 2 * GAP);
     const band = size.stick + 2 * GAP;
-    const outside = pictureScale(width, height - headerHeight - messageHeight - band - 3 * GAP);
+    const table = board ? TABLE.minHeightTouch + GAP : 0;
+    const outside = pictureScale(width, height - headerHeight - messageHeight - band - table - 3 * GAP);
     const over = pictureScale(width, height - headerHeight - messageHeight - 3 * GAP);
-    const scale = outside >= OUTSIDE_AT_LEAST * over ? outside : over;
+    // With a table the controls keep their band: the table lies between it and the picture.
+    const scale = board || outside >= OUTSIDE_AT_LEAST * over ? outside : over;
     put(header, GAP, GAP);
     const picture = placePicture(scale, (width - WIDTH * scale) / 2, 2 * GAP + headerHeight);
     put(message, GAP, picture.y + picture.height + GAP);
     const row = height - GAP - size.stick;
     put(stick, 2 * GAP, row, size.stick, size.stick);
     put(fire, width - 2 * GAP - size.fire, row + (size.stick - size.fire) / 2, size.fire, size.fire);
-    put(pause, (width - size.small) / 2, row + size.stick - size.small, size.small, size.small);
-    put(fullscreen, (width - fullscreen.offsetWidth) / 2, row);
+    // Between the stick's box and the fire button's, which a narrow screen brings close to its middle.
+    const between = (2 * GAP + size.stick + width - 2 * GAP - size.fire) / 2;
+    put(pause, between - size.small / 2, row + size.stick - size.small, size.small, size.small);
+    put(fullscreen, between - fullscreen.offsetWidth / 2, row);
+    if (board) {
+      const tableTop = picture.y + picture.height + messageHeight + 2 * GAP;
+      put(world, GAP, tableTop, width - 2 * GAP, row - GAP - tableTop);
+    }
     return scale === over && over !== outside;
   }
 
@@ -90,11 +119,19 @@ Module.quarzoLayout = (() => {
     put(fire, right + (side - size.fire) / 2, height - 2 * GAP - (size.stick + size.fire) / 2, size.fire, size.fire);
     put(fullscreen, right + (side - fullscreen.offsetWidth) / 2, GAP);
     put(pause, right + (side - size.small) / 2, 2 * GAP + fullscreen.offsetHeight, size.small, size.small);
+    let underPause = pause.offsetTop + size.small + GAP;
+    if (onBoard()) {
+      put(opener, right + GAP, underPause, side - 2 * GAP);
+      underPause += opener.offsetHeight + GAP;
+      // Opened, it covers the picture between the controls.
+      const from = Math.max(picture.x, side) + GAP;
+      put(world, from, picture.y + GAP, Math.min(picture.x + picture.width, right) - GAP - from, picture.height - 2 * GAP);
+    }
     if (beside) {
       heightAt(header, side - 2 * GAP);
       put(header, GAP, GAP);
       heightAt(message, side - 2 * GAP);
-      put(message, right + GAP, pause.offsetTop + size.small + GAP);
+      put(message, right + GAP, underPause);
     } else {
       const messageHeight = heightAt(message, picture.width / 2);  // over the bottom bar, between the controls
       put(message, picture.x + picture.width / 4, picture.y + picture.height - messageHeight - GAP);
@@ -109,6 +146,7 @@ Module.quarzoLayout = (() => {
     document.body.classList.add('arranged');
     document.body.classList.toggle('touch', touch);
     document.body.classList.toggle('landscape', touch && width > height);  // before measuring: it hides the header
+    document.body.classList.toggle('world-behind-button', touch && width > height);
     const stickSize = Math.min(170, Math.max(96, 0.36 * Math.min(width, height)));
     const size = { stick: stickSize, fire: 0.62 * stickSize, small: 0.38 * stickSize };
     let overPicture = false;
@@ -122,6 +160,7 @@ Module.quarzoLayout = (() => {
   if (globalThis.visualViewport) visualViewport.addEventListener('resize', arrange);
   coarse.addEventListener('change', arrange);
   new MutationObserver(arrange).observe(message, { childList: true, characterData: true, subtree: true });
+  new MutationObserver(arrange).observe(opener, { attributes: true, attributeFilter: ['data-status'] });
   addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch' && !touched) (touched = true), arrange();
   }, true);

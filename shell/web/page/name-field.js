@@ -49,7 +49,8 @@
     type(KEY.ENTER);
   });
 
-  Module.quarzoTypingName = () => document.activeElement === field;
+  // Keys typed into a text field (this one, the world table's name) are not the game's.
+  Module.quarzoTypingName = () => document.activeElement instanceof HTMLInputElement;
 
   onFrame(() => {
     const wanted = nameRow() > 0 && Module.quarzoLayout.isTouch() && chooser.hidden;
