@@ -22,9 +22,8 @@ constexpr int MAX_TABLE = 100;
 constexpr int64_t TICKET_GRACE_SECONDS = 4 * 3600;
 
 json rowJson(const Row& row) {
-    return {{"id", row.id},           {"name", row.name},     {"score", row.score},
-            {"level", row.level},     {"date", row.date},     {"version", row.version},
-            {"sha256", row.sha256},   {"program", row.program}};
+    return {{"id", row.id},     {"name", row.name},       {"score", row.score},   {"level", row.level},
+            {"date", row.date}, {"version", row.version}, {"sha256", row.sha256}, {"program", row.program}};
 }
 
 // The program a replay came from, as the table shows it.
@@ -230,7 +229,8 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
         case Verdict::tooLong: return refusal(400, "its playback took too long");
         case Verdict::stalled:
         case Verdict::killed:
-        case Verdict::failed: return refusal(503, "the board could not play the replay now; try again later", RETRY_BUSY);
+        case Verdict::failed:
+            return refusal(503, "the board could not play the replay now; try again later", RETRY_BUSY);
         case Verdict::played: break;
     }
     const PlaybackResult& played = verdict.result;
@@ -246,8 +246,8 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
         log("TIME CHECK OFF: the pace of this submission was not checked");
     }
 
-    Row row{0, header.name, played.score, played.level, clock() / 1000, header.programVersion, sha256,
-            programName(header)};
+    Row row{0,      header.name,        played.score, played.level, clock() / 1000, header.programVersion,
+            sha256, programName(header)};
     switch (storage.insertRun(ticketId, row, std::vector<uint8_t>(body.begin(), body.end()))) {
         case Insertion::made:
             log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));

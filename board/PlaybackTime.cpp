@@ -106,7 +106,8 @@ void TimedPlayback::measureStep(Game& g, Step step) {
     step();
     const double spent = std::max(0.0, claimed.seconds() - clockBefore);
     const double played = inPlay ? std::clamp(static_cast<double>(g.frameSeconds), 0.0, spent) : 0.0;
-    const double waits = sleptMs / 1000.0 + static_cast<double>(std::max<int64_t>(1, picturesShown)) * SECONDS_PER_PICTURE;
+    const double waits =
+        sleptMs / 1000.0 + static_cast<double>(std::max<int64_t>(1, picturesShown)) * SECONDS_PER_PICTURE;
     measured.played += played;
     measured.credited += played + std::min(spent - played, waits);
     const int64_t frames = player.result().frames;

@@ -37,6 +37,7 @@ bool RateLimiter::allow(RequestKind kind, const std::string& address, int64_t no
     const int limit = kind == RequestKind::ticket     ? limits.tickets
                       : kind == RequestKind::progress ? limits.progress
                                                       : limits.submissions;
-    const std::string bucket = hmacSha256Hex(key, std::string("rate|") + kindName(kind) + "|" + rateClient(address)).substr(0, 32);
+    const std::string bucket =
+        hmacSha256Hex(key, std::string("rate|") + kindName(kind) + "|" + rateClient(address)).substr(0, 32);
     return storage.countRequest(bucket, nowMs / 60000) <= limit;
 }

@@ -73,8 +73,8 @@ Insertion Storage::insertRun(const std::string& ticketId, Row& row, const std::v
         const auto made = db->query(
             "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, program, replay)"
             " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
-            {ticketId, row.sha256, row.name, int64_t{row.score}, int64_t{row.level}, row.date, row.version,
-             row.program, Blob{&replay}});
+            {ticketId, row.sha256, row.name, int64_t{row.score}, int64_t{row.level}, row.date, row.version, row.program,
+             Blob{&replay}});
         row.id = columnNumber(made.at(0).at(0));
         return Insertion::made;
     } catch (const UniqueViolation&) {

@@ -79,10 +79,9 @@ bool decodeHeader(Reader& r, ReplayHeader& h, std::string& error) {
     uint8_t flags = 0;
     h.program = REPLAY_PROGRAM_WEB;
     if (!r.text(h.programVersion, 1, MAX_VERSION_BYTES) || !r.field(h.rules) ||
-        (h.formatVersion >= 2 && !r.field(h.program)) || !r.field(h.picturesHash) ||
-        !r.field(flags) || !r.text(h.name, 1, MAX_NAME_BYTES) || !r.field(h.score) || !r.field(h.level) ||
-        !r.field(h.frames) || !r.field(h.counterFrequency) || !r.field(h.startCounter) ||
-        !r.text(h.ticket, 2, MAX_TICKET_BYTES))
+        (h.formatVersion >= 2 && !r.field(h.program)) || !r.field(h.picturesHash) || !r.field(flags) ||
+        !r.text(h.name, 1, MAX_NAME_BYTES) || !r.field(h.score) || !r.field(h.level) || !r.field(h.frames) ||
+        !r.field(h.counterFrequency) || !r.field(h.startCounter) || !r.text(h.ticket, 2, MAX_TICKET_BYTES))
         return fail(error, "the header is cut short or a field is too long");
     const uint8_t lastRules = h.formatVersion >= 2 ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW;
     if (h.rules < REPLAY_RULES_DDRAW || h.rules > lastRules) return fail(error, "rules this program does not know");

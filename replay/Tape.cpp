@@ -45,7 +45,9 @@ int64_t difference(int64_t from, int64_t to) {
     return static_cast<int64_t>(static_cast<uint64_t>(to) - static_cast<uint64_t>(from));
 }
 int64_t advance(int64_t from, uint64_t by) { return static_cast<int64_t>(static_cast<uint64_t>(from) + by); }
-uint64_t magnitude(int64_t value) { return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value); }
+uint64_t magnitude(int64_t value) {
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
 
 // The step every difference is a multiple of (the clock's resolution, e.g. a
 // browser's coarsened timer), and the middle of the differences in that step.
@@ -77,8 +79,7 @@ void ReadingColumn::pack(std::vector<uint8_t>& out) const {
     scaleOf(differences, unit, base);
     putUnsigned(out, unit);
     putSigned(out, base);
-    for (const int64_t d : differences)
-        putSigned(out, difference(base, d / static_cast<int64_t>(unit)));
+    for (const int64_t d : differences) putSigned(out, difference(base, d / static_cast<int64_t>(unit)));
 }
 
 void TapeWriter::counter(int64_t value) {
@@ -198,7 +199,8 @@ bool TapeReader::next(TapeRecord& record) {
         case TapeTag::frame: return true;
         case TapeTag::counter:
             if (!reading(record.tag, number)) return fail();
-            lastCounter = layout == TAPE_READINGS_IN_COLUMNS ? number : advance(lastCounter, static_cast<uint64_t>(number));
+            lastCounter =
+                layout == TAPE_READINGS_IN_COLUMNS ? number : advance(lastCounter, static_cast<uint64_t>(number));
             record.value = lastCounter;
             return true;
         case TapeTag::milliseconds:
@@ -209,7 +211,8 @@ bool TapeReader::next(TapeRecord& record) {
             return true;
         case TapeTag::calendar:
             if (!getSigned(data, recordsEnd, position, number)) return fail();
-            lastCalendar = static_cast<int32_t>(static_cast<uint32_t>(advance(lastCalendar, static_cast<uint64_t>(number))));
+            lastCalendar =
+                static_cast<int32_t>(static_cast<uint32_t>(advance(lastCalendar, static_cast<uint64_t>(number))));
             record.value = lastCalendar;
             return true;
         case TapeTag::keyUp:

@@ -43,7 +43,8 @@ EM_JS(void, tapeRecordedJs, (int id, const uint8_t* tape, size_t size),
       { Module.quarzoReplays.recorded(id, HEAPU8.slice(tape, tape + size)); });
 
 EM_JS(void, gameEndedJs, (int id, const char* ticket, const char* checkpoint, const char* name), {
-    Module.quarzoSubmissions.gameEnded(id, UTF8ToString(ticket), JSON.parse(UTF8ToString(checkpoint)), UTF8ToString(name));
+    Module.quarzoSubmissions.gameEnded(id, UTF8ToString(ticket), JSON.parse(UTF8ToString(checkpoint)),
+                                       UTF8ToString(name));
 });
 
 EM_JS(void, watchEndedJs, (const char* result), { Module.quarzoReplays.watchEnded(UTF8ToString(result)); });
@@ -241,8 +242,8 @@ EMSCRIPTEN_KEEPALIVE const char* quarzoTicketProgress() {
     const bool underTicket = liveRecorder && liveRecorder->recording() && !gameTicket.empty();
     if (!underTicket) return "{\"ticket\":\"\"}";
     checkpointJson();
-    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\",\"paused\":" +
-             (liveGame->state == STATE_PAUSED ? "true," : "false,") + answer.substr(1);
+    answer = "{\"ticket\":\"" + jsonText(gameTicket) +
+             "\",\"paused\":" + (liveGame->state == STATE_PAUSED ? "true," : "false,") + answer.substr(1);
     return answer.c_str();
 }
 

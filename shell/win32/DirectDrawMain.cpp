@@ -61,7 +61,8 @@ void watchAskedReplay(HWND window) {
     std::string why;
     if (!openReplayToWatch(path, Build::ddraw, replay, why)) return showUnwatchable(window, path, why);
     ShowCursor(FALSE);
-    watchReplay(replay, watchControls, {window, Build::ddraw, makeSurfaceTable, frameLog, takeWatchMessages, [](Game*) {}});
+    watchReplay(replay, watchControls,
+                {window, Build::ddraw, makeSurfaceTable, frameLog, takeWatchMessages, [](Game*) {}});
     ShowCursor(TRUE);
 }
 

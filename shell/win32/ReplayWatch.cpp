@@ -63,8 +63,11 @@ void showDifference(Game& game, const PlaybackResult& result, WatchWaits& waits)
 void logOutcome(FrameLog& log, const PlaybackResult& result, bool stopped) {
     char line[120];
     std::snprintf(line, sizeof line, "watch %s score %d level %d frames %lld differs %lld",
-                  stopped ? "stopped" : result.matched ? "matched" : "differed", result.score, result.level,
-                  static_cast<long long>(result.frames), static_cast<long long>(result.firstDifference));
+                  stopped          ? "stopped"
+                  : result.matched ? "matched"
+                                   : "differed",
+                  result.score, result.level, static_cast<long long>(result.frames),
+                  static_cast<long long>(result.firstDifference));
     log.write(line);
 }
 

@@ -137,12 +137,15 @@ TEST(Pace, OnlyPlayIsTimed) {
 
 TEST(Pace, ReportsMustMatchTheTape) {
     Seen seen = play(Play{});
-    EXPECT_EQ(checkPace({}, seen.tape, seen.time, PaceRules{}), "no progress reports reached the board during the game");
+    EXPECT_EQ(checkPace({}, seen.tape, seen.time, PaceRules{}),
+              "no progress reports reached the board during the game");
     seen.reports[3].checkpoint ^= 1;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "a progress report does not match the replay");
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+              "a progress report does not match the replay");
     seen = play(Play{});
     seen.reports.push_back({FRAMES + 60, seen.reports.back().receivedMs + 1000, 1});
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "a progress report does not match the replay");
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+              "a progress report does not match the replay");
 }
 
 // Many short "hidden" gaps, each opened by a fake report, buy no more than

@@ -167,9 +167,11 @@ TEST_F(StorageTest, AnOlderSchemaIsBroughtUpToDate) {
     openDatabase(url)->script(
         "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
         "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, ticket_id TEXT NOT NULL UNIQUE, sha256 TEXT NOT "
-        "NULL UNIQUE, name TEXT NOT NULL, score INTEGER NOT NULL, level INTEGER NOT NULL, date BIGINT NOT NULL, version "
+        "NULL UNIQUE, name TEXT NOT NULL, score INTEGER NOT NULL, level INTEGER NOT NULL, date BIGINT NOT NULL, "
+        "version "
         "TEXT NOT NULL, hidden INTEGER NOT NULL DEFAULT 0, replay BLOB NOT NULL);"
-        "CREATE TABLE progress (ticket_id TEXT NOT NULL, frame BIGINT NOT NULL, received_ms BIGINT NOT NULL, checkpoint "
+        "CREATE TABLE progress (ticket_id TEXT NOT NULL, frame BIGINT NOT NULL, received_ms BIGINT NOT NULL, "
+        "checkpoint "
         "TEXT NOT NULL, PRIMARY KEY (ticket_id, frame));"
         "CREATE TABLE request_counts (bucket TEXT NOT NULL, minute BIGINT NOT NULL, count BIGINT NOT NULL, PRIMARY KEY "
         "(bucket, minute));"

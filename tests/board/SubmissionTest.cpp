@@ -78,8 +78,7 @@ TEST(Submission, TheCalendarFollowsTheSeedAndTheClock) {
         {"a genuine game", [](int frame) -> int64_t { return SEED + frame / 60; }, true},
         {"a level started on a chosen second",
          [](int frame) -> int64_t { return frame == 300 ? 12345 : SEED + frame / 60; }, false},
-        {"a calendar that stands still", [](int frame) -> int64_t { return SEED + std::min(frame, 300) / 60; },
-         false},
+        {"a calendar that stands still", [](int frame) -> int64_t { return SEED + std::min(frame, 300) / 60; }, false},
         {"a calendar a few seconds ahead", [](int frame) -> int64_t { return SEED + 3 + frame / 60; }, false},
     };
     for (const Case& c : cases) {

@@ -70,7 +70,8 @@ TEST_F(WorkerTest, EachWayAPlaybackEndsIsTold) {
         {"killed", "kill -KILL $$", Verdict::killed},
         {"lacks-pictures", "echo '{\"error\":\"the pictures cannot be read\"}'; exit 3", Verdict::failed},
     };
-    for (const Case& c : cases) EXPECT_EQ(runWorker(program(c.name, c.body), dir, replay, limits).kind, c.kind) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(runWorker(program(c.name, c.body), dir, replay, limits).kind, c.kind) << c.name;
     EXPECT_EQ(runWorker(dir + "/no-such-program", dir, replay, limits).kind, Verdict::failed);
     limits.wallSeconds = 1;
     EXPECT_EQ(runWorker(program("hangs", "exec sleep 60"), dir, replay, limits).kind, Verdict::stalled);

@@ -48,16 +48,16 @@ std::vector<uint8_t> rewriteTape(const std::vector<uint8_t>& tape,
     for (TapeRecord r; reader.next(r);) {
         if (r.tag == TapeTag::frame) ++frame;
         for (int copies = change(frame, r); copies > 0; --copies) switch (r.tag) {
-            case TapeTag::frame: writer.frame(); break;
-            case TapeTag::counter: writer.counter(r.value); break;
-            case TapeTag::milliseconds: writer.milliseconds(static_cast<uint32_t>(r.value)); break;
-            case TapeTag::keyUp:
-            case TapeTag::keyDown: writer.key(static_cast<int>(r.value), r.tag == TapeTag::keyDown); break;
-            case TapeTag::calendar: writer.calendar(static_cast<int32_t>(r.value)); break;
-            case TapeTag::typed: writer.typed(static_cast<char>(r.value)); break;
-            case TapeTag::checkpoint: writer.checkpoint(r.hash); break;
-            case TapeTag::levelTimer: writer.levelTimer(); break;
-        }
+                case TapeTag::frame: writer.frame(); break;
+                case TapeTag::counter: writer.counter(r.value); break;
+                case TapeTag::milliseconds: writer.milliseconds(static_cast<uint32_t>(r.value)); break;
+                case TapeTag::keyUp:
+                case TapeTag::keyDown: writer.key(static_cast<int>(r.value), r.tag == TapeTag::keyDown); break;
+                case TapeTag::calendar: writer.calendar(static_cast<int32_t>(r.value)); break;
+                case TapeTag::typed: writer.typed(static_cast<char>(r.value)); break;
+                case TapeTag::checkpoint: writer.checkpoint(r.hash); break;
+                case TapeTag::levelTimer: writer.levelTimer(); break;
+            }
     }
     return writer.bytes();
 }
@@ -190,22 +190,29 @@ TEST_F(ReplayRoundTrip, ABrowserGamePacksSmallInVersionTwo) {
     TapeReader reader(browser.tape.data(), browser.tape.size(), REPLAY_FORMAT_VERSION);
     TapeWriter inlineWriter(TAPE_READINGS_INLINE);
     for (TapeRecord r; reader.next(r);) {
-        if (r.tag == TapeTag::counter) inlineWriter.counter(r.value);
-        else if (r.tag == TapeTag::frame) inlineWriter.frame();
-        else if (r.tag == TapeTag::calendar) inlineWriter.calendar(static_cast<int32_t>(r.value));
-        else if (r.tag == TapeTag::checkpoint) inlineWriter.checkpoint(r.hash);
-        else if (r.tag == TapeTag::typed) inlineWriter.typed(static_cast<char>(r.value));
-        else inlineWriter.key(static_cast<int>(r.value), r.tag == TapeTag::keyDown);
+        if (r.tag == TapeTag::counter)
+            inlineWriter.counter(r.value);
+        else if (r.tag == TapeTag::frame)
+            inlineWriter.frame();
+        else if (r.tag == TapeTag::calendar)
+            inlineWriter.calendar(static_cast<int32_t>(r.value));
+        else if (r.tag == TapeTag::checkpoint)
+            inlineWriter.checkpoint(r.hash);
+        else if (r.tag == TapeTag::typed)
+            inlineWriter.typed(static_cast<char>(r.value));
+        else
+            inlineWriter.key(static_cast<int>(r.value), r.tag == TapeTag::keyDown);
     }
     old.tape = inlineWriter.bytes();
     const size_t packedBefore = writeReplay(old).size();
 
     const double frames = browser.header.frames;
     const double tenMinutes = 36000;
-    std::printf("browser-like game of %.0f frames: version 1 %zu bytes (%.2f a frame, %.0f for ten minutes), "
-                "version 2 %zu bytes (%.2f a frame, %.0f for ten minutes)\n",
-                frames, packedBefore, packedBefore / frames, packedBefore / frames * tenMinutes, packed,
-                packed / frames, packed / frames * tenMinutes);
+    std::printf(
+        "browser-like game of %.0f frames: version 1 %zu bytes (%.2f a frame, %.0f for ten minutes), "
+        "version 2 %zu bytes (%.2f a frame, %.0f for ten minutes)\n",
+        frames, packedBefore, packedBefore / frames, packedBefore / frames * tenMinutes, packed, packed / frames,
+        packed / frames * tenMinutes);
     EXPECT_GT(packedBefore / frames, 2.0) << "the stand-in jitters as much as a browser";
     EXPECT_LT(packed / frames * tenMinutes, 64 * 1024);
 }

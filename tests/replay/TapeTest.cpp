@@ -145,9 +145,10 @@ TEST(Tape, ColumnsThatDoNotFitTheRecordsAreBroken) {
     moreAfter.push_back(0);
     std::vector<uint8_t> oneReading = {3, 1, 2, 2, 1, 0, 0};  // two counter records, one reading
     std::vector<uint8_t> zeroUnit = {3, 1, 2, 2, 2, 0, 0, 0, 0, 0};
-    for (const Case& c : {Case{"records past the end", recordsPastEnd, 0}, Case{"bytes after the columns", moreAfter, 0},
-                          Case{"a column cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), 0},
-                          Case{"fewer readings than records", oneReading, 2}, Case{"a unit of 0", zeroUnit, 0}}) {
+    for (const Case& c :
+         {Case{"records past the end", recordsPastEnd, 0}, Case{"bytes after the columns", moreAfter, 0},
+          Case{"a column cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), 0},
+          Case{"fewer readings than records", oneReading, 2}, Case{"a unit of 0", zeroUnit, 0}}) {
         bool broken = false;
         EXPECT_EQ(readAll(c.bytes, broken).size(), c.recordsRead) << c.what;
         EXPECT_TRUE(broken) << c.what;

@@ -41,8 +41,8 @@ TEST(ReplayFolder, KeepsRowsAndTheNewestOthers) {
     std::string path;
     // The folder is made on first need; a name taken gets a number of its own.
     for (int game = 0; game < 6; ++game)
-        ASSERT_TRUE(writeReplayFile(folder, headerOf(REPLAY_PROGRAM_GDI, game), game % 3 == 0,
-                                    1'766'000'000 + game / 2, bytes, path));
+        ASSERT_TRUE(writeReplayFile(folder, headerOf(REPLAY_PROGRAM_GDI, game), game % 3 == 0, 1'766'000'000 + game / 2,
+                                    bytes, path));
     ASSERT_TRUE(writeReplayFile(folder, headerOf(REPLAY_PROGRAM_GDI, 5), false, 1'766'000'002, bytes, path));
     EXPECT_EQ(fs::path(path).filename().string(), "20251217-193322-gdi-5-2.qzr");
     std::ofstream(folder + "/notes.txt") << "mine";

@@ -7,11 +7,12 @@
 namespace fs = std::filesystem;
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: quarzo-headless [--build gdi|ddraw] [--dir PATH] [--frames N] [--dt SECONDS]\n"
-                 "                       [--input FILE] [--shot FRAME=FILE.bmp]... [--trace]\n"
-                 "                       [--record FILE [--ticket TICKET --seed N]]  (recording: ddraw unless --build gdi)\n"
-                 "       quarzo-headless --replay FILE [--dir PATH] [--shot FRAME=FILE.bmp]... [--trace]\n");
+    std::fprintf(
+        stderr,
+        "usage: quarzo-headless [--build gdi|ddraw] [--dir PATH] [--frames N] [--dt SECONDS]\n"
+        "                       [--input FILE] [--shot FRAME=FILE.bmp]... [--trace]\n"
+        "                       [--record FILE [--ticket TICKET --seed N]]  (recording: ddraw unless --build gdi)\n"
+        "       quarzo-headless --replay FILE [--dir PATH] [--shot FRAME=FILE.bmp]... [--trace]\n");
 }
 
 namespace {

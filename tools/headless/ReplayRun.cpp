@@ -51,7 +51,8 @@ int runReplay(Options& options) {
     ReplayPlayer player(replay);
     const Build build = replayBuild(replay.header);
     Game game(build, player.host(), player.clock(), [build] { return new SoftSurfaceTable(build); });
-    if (game.initialise() != startedResult(build)) return refuse(path, "the game cannot start with the pictures in " + options.dir);
+    if (game.initialise() != startedResult(build))
+        return refuse(path, "the game cannot start with the pictures in " + options.dir);
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
     soft.setScreenDrawn(!options.shots.empty());
     long long shown = -1;
