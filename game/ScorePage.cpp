@@ -21,14 +21,6 @@ void slideToward(double& x, double target) {
         x -= SLIDE_STEP;
 }
 
-void drawHeader(Game& game) {
-    game.drawText("all time greatest", 250, 170);
-    game.drawText("pos", 160, 190);
-    game.drawText("name", 193, 190);
-    game.drawText("score", 382, 190);
-    game.drawText("level", 428, 190);
-}
-
 void drawRow(Game& game, int row, int mode) {
     HighScoreEntry& entry = game.highScores[row];
     // A name from the file may fill all 26 bytes of its field; the zero bytes
@@ -74,10 +66,18 @@ void takeNameKey(Game& game) {
 
 }  // namespace
 
+void drawTableHeader(Game& game, const char* title, int titleX) {
+    game.drawText(title, titleX, 170);
+    game.drawText("pos", 160, 190);
+    game.drawText("name", 193, 190);
+    game.drawText("score", 382, 190);
+    game.drawText("level", 428, 190);
+}
+
 void Game::drawScorePage(int mode) {
     if (mode == MODE_SLIDE_IN) {
         refreshScores();
-        drawHeader(*this);
+        drawTableHeader(*this, "all time greatest", 250);
     }
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) drawRow(*this, row, mode);
     takeNameKey(*this);

@@ -16,3 +16,8 @@ constexpr int MODE_HIDE = 0;  // fade out
 // The high-score page.
 constexpr int MODE_SLIDE_IN = 1;  // rows to the panel; takes a name
 constexpr int MODE_SLIDE_OUT = 2;
+
+class Game;
+
+// A table page's title and column heads, as the high-score page draws them.
+void drawTableHeader(Game& game, const char* title, int titleX);

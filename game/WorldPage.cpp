@@ -3,6 +3,7 @@
 
 #include "game/Game.h"
 #include "game/PageFade.h"
+#include "game/TitlePages.h"
 
 #include <cctype>
 #include <cstdio>
@@ -31,19 +32,11 @@ std::string inFont(const Game& game, const std::string& text, size_t length) {
     return shown;
 }
 
-void drawHeader(Game& game) {
-    game.drawText("world table", 271, 170);
-    game.drawText("pos", 160, 190);
-    game.drawText("name", 193, 190);
-    game.drawText("score", 382, 190);
-    game.drawText("level", 428, 190);
-}
-
 }  // namespace
 
 void Game::drawWorldPage(int mode) {
     drawFaded(*this, mode, [this] {
-        drawHeader(*this);
+        drawTableHeader(*this, "world table", 271);
         const size_t rows = std::min<size_t>(worldView.rows.size(), WORLD_TABLE_ROWS);
         for (size_t row = 0; row < rows; ++row) {
             const WorldTableRow& entry = worldView.rows[row];

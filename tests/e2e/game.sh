@@ -55,21 +55,6 @@ press_until() {
   fail "no $what after 3 presses of $key"
 }
 
-# steer_until COMMAND...: sweeps the ship from wall to wall, turning every
-# few looks at the screen, until COMMAND succeeds (for wait_for). With
-# along_floor=1 it also takes the ship down: Down is held on every other look only: the floor throws the
-# ship back up as fast as it came, and with no vertical key the ship slows
-# down, so it stays near the floor instead of bouncing between floor and top.
-turns=0 heading=Left along_floor=0
-steer_until() {
-  if [ $((turns % 4)) -eq 0 ]; then
-    xdotool keyup "$heading"
-    if [ "$heading" = Left ]; then heading=Right; else heading=Left; fi
-    xdotool keydown "$heading"
-  fi
-  if [ $((turns++ % 2)) -eq 0 ] && [ $along_floor = 1 ]; then xdotool keydown Down; else xdotool keyup Down; fi
-  "$@"
-}
 score_counts() { ! shows_text 60 3 "000000"; }
 # Play goes on: the text is gone, or the playfield moves under it (a pause
 # redraws only the top bar; gdi leaves the text in the picture until a frame

@@ -212,3 +212,19 @@ start_game() {
 # (the version line sits at its lower right).
 title_shown() { find_client_area "$1" && shows_picture "$client_x" "$client_y" 480 110 "$work/dist/gfx/title_top.bmp"; }
 title_moves() { find_client_area "$1" && screen_changes $((client_x + 44)) $((client_y + 160)) 548 217; }
+
+# steer_until COMMAND...: sweeps the ship from wall to wall, turning every
+# few looks at the screen, until COMMAND succeeds (for wait_for). With
+# along_floor=1 it also takes the ship down: Down is held on every other look only: the floor throws the
+# ship back up as fast as it came, and with no vertical key the ship slows
+# down, so it stays near the floor instead of bouncing between floor and top.
+turns=0 heading=Left along_floor=0
+steer_until() {
+  if [ $((turns % 4)) -eq 0 ]; then
+    xdotool keyup "$heading"
+    if [ "$heading" = Left ]; then heading=Right; else heading=Left; fi
+    xdotool keydown "$heading"
+  fi
+  if [ $((turns++ % 2)) -eq 0 ] && [ $along_floor = 1 ]; then xdotool keydown Down; else xdotool keyup Down; fi
+  "$@"
+}

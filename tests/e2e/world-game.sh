@@ -39,17 +39,6 @@ shows_text() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py
 shows_sprite() { find_client_area "$program" && python3 "$repo/tests/e2e/screen.py" "$work/dist/gfx" "$client_x" "$client_y" sprite "$@" >/dev/null; }
 score_counts() { ! shows_text 60 3 "000000"; }
 game_over_shown() { shows_sprite gameover 185 200; }
-# As game.sh: from wall to wall, firing, and along the floor into the pile once along_floor is set.
-turns=0 heading=Left along_floor=0
-steer_until() {
-  if [ $((turns % 4)) -eq 0 ]; then
-    xdotool keyup "$heading"
-    if [ "$heading" = Left ]; then heading=Right; else heading=Left; fi
-    xdotool keydown "$heading"
-  fi
-  if [ $((turns++ % 2)) -eq 0 ] && [ $along_floor = 1 ]; then xdotool keydown Down; else xdotool keyup Down; fi
-  "$@"
-}
 kept_unsent() { compgen -G "$work/dist/replays/unsent/*.qzr" >/dev/null; }
 unsent_gone() { ! kept_unsent; }
 
