@@ -188,6 +188,8 @@ EMSCRIPTEN_KEEPALIVE const char* quarzoOpenReplay(const uint8_t* data, size_t si
     if (size > MAX_REPLAY_FILE_BYTES) return refusal("too large for a replay");
     if (!decodeReplayFile(data, size, opened, error)) return refusal(error);
     if (opened.header.picturesHash != picturesHash) return refusal("recorded with other pictures");
+    // The page draws as the ddraw program does; a gdi game is watched in quarzo-gdi.
+    if (opened.header.rules != REPLAY_RULES_DDRAW) return refusal("a quarzo-gdi game: watch it in quarzo-gdi");
     openedValid = true;
     return headerJson(opened.header, opened.tapeSize, opened.packedTape.size());
 }
