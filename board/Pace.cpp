@@ -19,14 +19,17 @@ constexpr char SLOW[] = "the game ran slower than real time";
 constexpr char FAST[] = "the game ran faster than real time";
 constexpr char HIDDEN[] = "the game was hidden or paused for too long";
 
+// The playback stops at the game over, so the name entry's checkpoints have
+// no time of their own: the game's whole time stands for them.
 bool anchorsFor(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
                 std::vector<Anchor>& anchors) {
     for (const ProgressReport& report : reports) {
         const TapeCheckpoint* checkpoint = tape.checkpointAt(report.frame);
         const TimedCheckpoint* timed = time.at(report.frame);
-        if (!checkpoint || !timed || checkpoint->hash != report.checkpoint) return false;
-        anchors.push_back(
-            {report.frame, checkpoint->seconds, timed->played, timed->credited, report.receivedMs / 1000.0});
+        if (!checkpoint || checkpoint->hash != report.checkpoint) return false;
+        if (!timed && report.frame <= time.playEndFrame) return false;
+        anchors.push_back({report.frame, checkpoint->seconds, timed ? timed->played : time.played,
+                           timed ? timed->credited : time.credited, report.receivedMs / 1000.0});
     }
     return true;
 }

@@ -125,14 +125,19 @@ TEST(Pace, TapeClockAheadOfTheBoardsIsRefused) {
     EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), FAST);
 }
 
-// Reports after the play ended (the name typed at leisure) are not timed.
+// Reports after the play ended (the name typed at leisure) are not timed;
+// the playback, which stops at the game over, has no time for them.
 TEST(Pace, OnlyPlayIsTimed) {
     Seen seen = play(Play{});
     seen.time.playEndFrame = FRAMES - 600;
-    seen.time.played = seen.time.playEndFrame / 60.0;
+    seen.time.played = seen.time.credited = seen.time.playEndFrame / 60.0;
+    seen.time.checkpoints.resize(seen.time.playEndFrame / 60);
     for (ProgressReport& r : seen.reports)
         if (r.frame > seen.time.playEndFrame) r.receivedMs += 120000;
     EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "");
+    seen.time.checkpoints.resize(seen.time.playEndFrame / 60 - 5);  // but play must have its time
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+              "a progress report does not match the replay");
 }
 
 TEST(Pace, ReportsMustMatchTheTape) {
