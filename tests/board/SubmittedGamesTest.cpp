@@ -27,6 +27,13 @@ constexpr double FRAME = 1.0 / 60;
 constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
+// A worker built with AddressSanitizer reserves terabytes of address space
+// for its shadow memory: no limit on it there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr uint64_t WORKER_MEMORY = ~0ull;
+#else
+constexpr uint64_t WORKER_MEMORY = 1ull << 30;
+#endif
 
 // What a script in the page can do to the game: slow its clock, pause it,
 // answer the calendar its own way. It sits below the recorder, where the
@@ -99,7 +106,7 @@ protected:
     }
     void startBoard(const std::string& program) {
         board.reset();
-        verifier = std::make_unique<Verifier>(VerifierSettings{program, dir, 1, 4, 1ull << 30});
+        verifier = std::make_unique<Verifier>(VerifierSettings{program, dir, 1, 4, WORKER_MEMORY});
         BoardSettings settings;
         settings.key = std::string(32, 'k');
         settings.ticketLifetimeSeconds = 1800;
