@@ -1,5 +1,7 @@
 #include "board/PlaybackTime.h"
 
+#include "board/AtFrame.h"
+
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 
@@ -79,11 +81,7 @@ private:
     TimedPlayback& owner;
 };
 
-const TimedCheckpoint* PlaybackTime::at(int64_t frame) const {
-    auto found = std::lower_bound(checkpoints.begin(), checkpoints.end(), frame,
-                                  [](const TimedCheckpoint& c, int64_t f) { return c.frame < f; });
-    return found != checkpoints.end() && found->frame == frame ? &*found : nullptr;
-}
+const TimedCheckpoint* PlaybackTime::at(int64_t frame) const { return atFrame(checkpoints, frame); }
 
 TimedPlayback::TimedPlayback(ReplayPlayer& player, const ReplayHeader& header)
     : player(player),

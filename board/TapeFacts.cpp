@@ -1,15 +1,12 @@
 #include "board/TapeFacts.h"
 
+#include "board/AtFrame.h"
 #include "board/GameClock.h"
 #include "replay/Tape.h"
 
 #include <algorithm>
 
-const TapeCheckpoint* TapeFacts::checkpointAt(int64_t frame) const {
-    auto found = std::lower_bound(checkpoints.begin(), checkpoints.end(), frame,
-                                  [](const TapeCheckpoint& c, int64_t f) { return c.frame < f; });
-    return found != checkpoints.end() && found->frame == frame ? &*found : nullptr;
-}
+const TapeCheckpoint* TapeFacts::checkpointAt(int64_t frame) const { return atFrame(checkpoints, frame); }
 
 double calendarTolerance(double seconds) { return 1.5 + 0.002 * seconds; }
 
