@@ -322,7 +322,9 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
   try {
     for (const name of chosen) {
       if (!checks[name]) throw new Error(`no check named ${name}: ${Object.keys(checks).join(', ')}`);
+      const start = Date.now();
       await checks[name]();
+      log(`${name}: done in ${Math.round((Date.now() - start) / 1000)} s`);
     }
   } catch (error) {
     failed = true;
