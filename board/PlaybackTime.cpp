@@ -2,6 +2,7 @@
 
 #include "board/AtFrame.h"
 
+#include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 
@@ -36,25 +37,17 @@ private:
     Clock& real;
 };
 
-class TimedPlayback::MeasuringHost final : public GameHost {
+class TimedPlayback::MeasuringHost final : public ForwardingHost {
 public:
-    MeasuringHost(TimedPlayback& owner, GameHost& real) : owner(owner), real(real) {}
+    MeasuringHost(TimedPlayback& owner, GameHost& real) : ForwardingHost(real), owner(owner) {}
 
-    void* window() override { return real.window(); }
-    bool keyHeld(int virtualKey) override { return real.keyHeld(virtualKey); }
     void sleep(int milliseconds) override {
         owner.sleptMs += std::max(0, milliseconds);
         real.sleep(milliseconds);
     }
-    void startLevelTimer() override { real.startLevelTimer(); }
-    void stopLevelTimer() override { real.stopLevelTimer(); }
-    int32_t calendarTime() override { return real.calendarTime(); }
-    void showError(const char* text) override { real.showError(text); }
-    bool quitRequested() override { return real.quitRequested(); }
 
 private:
     TimedPlayback& owner;
-    GameHost& real;
 };
 
 class TimedPlayback::CountingSurfaceTable final : public SoftSurfaceTable {

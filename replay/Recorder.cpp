@@ -1,5 +1,6 @@
 #include "replay/Recorder.h"
 
+#include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "replay/StateHash.h"
 
@@ -28,29 +29,20 @@ private:
     Clock& real;
 };
 
-class ReplayRecorder::RecordingHost final : public GameHost {
+class ReplayRecorder::RecordingHost final : public ForwardingHost {
 public:
-    RecordingHost(ReplayRecorder& recorder, GameHost& real) : recorder(recorder), real(real) {}
+    RecordingHost(ReplayRecorder& recorder, GameHost& real) : ForwardingHost(real), recorder(recorder) {}
 
-    void* window() override { return real.window(); }
     bool keyHeld(int virtualKey) override {
         const bool held = real.keyHeld(virtualKey);
         if (recorder.active) recorder.tape.key(virtualKey, held);
         return held;
     }
-    void sleep(int milliseconds) override { real.sleep(milliseconds); }
-    void startLevelTimer() override { real.startLevelTimer(); }
-    void stopLevelTimer() override { real.stopLevelTimer(); }
     int32_t calendarTime() override {
         const int32_t value = recorder.calendar(real.calendarTime());
         if (recorder.active) recorder.tape.calendar(value);
         return value;
     }
-    void showError(const char* text) override { real.showError(text); }
-    bool quitRequested() override { return real.quitRequested(); }
-    bool lockFile(const char* path, int milliseconds) override { return real.lockFile(path, milliseconds); }
-    void unlockFile() override { real.unlockFile(); }
-    bool scoreFileChangedElsewhere() override { return real.scoreFileChangedElsewhere(); }
     void gameStarts() override {
         recorder.calendarAtStart = real.calendarTime();
         recorder.start();
@@ -63,7 +55,6 @@ public:
 
 private:
     ReplayRecorder& recorder;
-    GameHost& real;
 };
 
 ReplayRecorder::ReplayRecorder(GameHost& realHost, Clock& realClock)

@@ -5,6 +5,7 @@
 // a board that cannot play a game now.
 
 #include "board/Board.h"
+#include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "replay/PackedFile.h"
@@ -38,9 +39,9 @@ constexpr uint64_t WORKER_MEMORY = 1ull << 30;
 // What a script in the page can do to the game: slow its clock, pause it,
 // answer the calendar its own way. It sits below the recorder, where the
 // page's clock and calendar are.
-class PageScript final : public GameHost {
+class PageScript final : public ForwardingHost {
 public:
-    PageScript(ScriptedHost& host, FakeClock& clock) : host(host), clock(clock) {}
+    PageScript(ScriptedHost& host, FakeClock& clock) : ForwardingHost(host), clock(clock) {}
 
     double speed = 1;    // real seconds per second the game's clock shows
     int pauseEvery = 0;  // play steps between F8 taps; 0 for none
@@ -56,9 +57,8 @@ public:
     double pausedOnTape = 0;  // in the step under way
     int pauses = 0;
 
-    void* window() override { return nullptr; }
     bool keyHeld(int virtualKey) override {
-        if (virtualKey != 0x77 || pauseEvery == 0) return host.keyHeld(virtualKey);  // F8
+        if (virtualKey != 0x77 || pauseEvery == 0) return ForwardingHost::keyHeld(virtualKey);  // F8
         if (game->state == STATE_PAUSED) return clock.seconds() - pauseStart >= pauseClaim;
         if (++playPolls % pauseEvery != 0 || pauses == maxPauses) return false;
         pauseStart = clock.seconds();
@@ -66,12 +66,7 @@ public:
         ++pauses;
         return true;
     }
-    void sleep(int milliseconds) override { host.sleep(milliseconds); }
-    void startLevelTimer() override { host.startLevelTimer(); }
-    void stopLevelTimer() override { host.stopLevelTimer(); }
-    int32_t calendarTime() override { return calendar(host.calendarTime(), *game); }
-    void showError(const char* text) override { host.showError(text); }
-    bool quitRequested() override { return host.quitRequested(); }
+    int32_t calendarTime() override { return calendar(ForwardingHost::calendarTime(), *game); }
 
     FakeClock& pageClock() { return clock; }
     void stepBegins() {
@@ -82,7 +77,6 @@ public:
     double pausedThisStep() const { return pauseStart < 0 ? 0 : clock.seconds() - pauseStart; }
 
 private:
-    ScriptedHost& host;
     FakeClock& clock;
     int playPolls = 0;
     double pauseStart = -1;
