@@ -68,10 +68,12 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     // timer runs, the countdown ticks once per few game frames, not per turn:
     // a busy machine can stall the game thread for hundreds of turns, and
     // ticks by the turn would then end every level before it played a frame.
+    // It can as well stall this thread while the game plays its frames, so
+    // the turns go on until the countdown has ticked too.
     const int playFrames = 30, framesPerTick = 4;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int turn = 0, ticks = 0;
-    for (; framesInPlay < playFrames && std::chrono::steady_clock::now() < deadline; ++turn) {
+    for (; (framesInPlay < playFrames || ticks == 0) && std::chrono::steady_clock::now() < deadline; ++turn) {
         game.surfaces->present();
         if (host.levelTimer && framesStepped / framesPerTick > ticks) {
             game.countdownTick();
