@@ -174,6 +174,8 @@ public:
     int rowY[GRID_ROWS] = {};
     SurfaceHandle playfieldSurface = 0;
     std::atomic<int> state{0};
+    // The game-over picture shows: play has stopped, though the state is still play.
+    std::atomic<bool> showingGameOver{false};
     int shotCount = 0;
     std::atomic<int> lives{0};
     double energy = 0;

@@ -12,6 +12,7 @@ constexpr int GAME_OVER_PICTURE = 7;  // hudImages key
 }  // namespace
 
 void Game::gameOver() {
+    showingGameOver = true;
     const SurfaceHandle picture = hudImages->surfaceOf(GAME_OVER_PICTURE);
     if (isGdi()) {
         revealSprite(picture, GAME_OVER_X, GAME_OVER_Y);
@@ -31,5 +32,6 @@ void Game::gameOver() {
     showScreen(*this);
     keyPressed = 0;  // a key pressed during play does not count for the name entry
     frameTimer->restart();
+    showingGameOver = false;
     state = STATE_HISCORE;
 }

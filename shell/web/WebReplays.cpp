@@ -244,8 +244,10 @@ EMSCRIPTEN_KEEPALIVE const char* quarzoTicketProgress() {
     const bool underTicket = liveRecorder && liveRecorder->recording() && !gameTicket.empty();
     if (!underTicket) return "{\"ticket\":\"\"}";
     checkpointJson();
-    answer = "{\"ticket\":\"" + jsonText(gameTicket) +
-             "\",\"paused\":" + (liveGame->state == STATE_PAUSED ? "true," : "false,") + answer.substr(1);
+    // Play stops in a pause and as the game over begins: the board hears of both at once.
+    const bool stopped = liveGame->state == STATE_PAUSED || liveGame->showingGameOver;
+    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\",\"stopped\":" + (stopped ? "true," : "false,") +
+             answer.substr(1);
     return answer.c_str();
 }
 

@@ -70,7 +70,7 @@ void ReplayKeeper::publishProgress() {
 }
 
 RecordingProgress ReplayKeeper::progress() const {
-    // The pause runs inside a frame step: the game's state tells it as it happens.
-    const bool paused = game && game->state == STATE_PAUSED;
-    return {recordingNow.load(), paused, lastCheckpointFrame.load(), lastCheckpointHash.load()};
+    // The pause and the game over run inside a frame step: the game tells them as they happen.
+    const bool stopped = game && (game->state == STATE_PAUSED || game->showingGameOver);
+    return {recordingNow.load(), stopped, lastCheckpointFrame.load(), lastCheckpointHash.load()};
 }

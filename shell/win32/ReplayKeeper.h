@@ -30,7 +30,7 @@ struct FinishedReplay {
 // The running game, as the world table hears of it.
 struct RecordingProgress {
     bool recording = false;
-    bool paused = false;           // F8 holds the game now
+    bool stopped = false;          // F8 holds the game, or the game-over picture shows
     uint32_t checkpointFrame = 0;  // the last checkpoint's frame (a multiple of 60; 0 before the first)
     uint64_t checkpointHash = 0;
 };

@@ -42,7 +42,7 @@ void WorldTableLink::start(const char* commandLine, Game& game, HWND window, Rep
     options.unsentFolder = folder + "\\replays\\unsent";
     options.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     // A minimised window is the page's hidden tab.
-    options.away = [this, window] { return keeper->progress().paused || IsIconic(window); };
+    options.away = [this, window] { return keeper->progress().stopped || IsIconic(window); };
     board = std::make_unique<BoardClient>(std::make_unique<WinHttpTransport>(address), options);
     game.worldTable = board.get();
     // A game the program ends before its end cannot be sent.

@@ -115,6 +115,8 @@ TEST_P(EnergyAndLives, EndsTheGameAfterTheLastLifesExplosion) {
     EXPECT_EQ(game.fallingBlocks->count, 0);
     ASSERT_FALSE(fx.host.longSleeps.empty());
     EXPECT_EQ(fx.host.longSleeps.back().milliseconds, 5000);
+    EXPECT_TRUE(fx.host.longSleeps.back().showingGameOver);  // play has stopped: the world table hears of it
+    EXPECT_FALSE(game.showingGameOver);
     const SurfaceHandle picture = game.hudImages->surfaceOf(7);
     EXPECT_EQ(fx.host.longSleeps.back().screen.at(320, 240), fx.colourOf(picture));
 }

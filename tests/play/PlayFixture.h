@@ -31,6 +31,7 @@ public:
     struct LongSleep {
         int milliseconds;
         Image screen;
+        bool showingGameOver;
     };
     std::vector<LongSleep> longSleeps;
     int64_t slept = 0;

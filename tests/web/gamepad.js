@@ -94,7 +94,7 @@ async function checkGamepad(browser, address, tools) {
   const over = await sweepToGameOver(tools, page, (keys, firing) => {
     const [x, y] = keys.map((key) => axes[key]).reduce(([x, y], [kx, ky]) => [x + kx, y + ky], [0, 0]);
     return set(0, { buttons: firing ? [BUTTON.A] : [], axes: [x, y] });
-  });
+  }, { who: 'gamepad' });
   log(`gamepad: game over at level ${over.level} with ${over.score} points`);
 
   // The chooser starts on "a": a, down to b, b, down to c, c, then B deletes the c.

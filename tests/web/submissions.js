@@ -75,7 +75,7 @@ async function checkReports(page, noted, { log, waitFor, probe, tap, sleep }) {
   await tap(page, 'F8');
   await waitFor('the pause', 30, async () => (await probe(page)).state === STATE_PAUSED);
   const paused = await progress();
-  if (!paused.paused || paused.frame >= 300) throw new Error(`paused: ${JSON.stringify(paused)}`);
+  if (!paused.stopped || paused.frame >= 300) throw new Error(`paused: ${JSON.stringify(paused)}`);
   await expectFrames([60, paused.frame], 'a pause');
   await sleep(1000);
   await tap(page, 'F8');

@@ -158,7 +158,7 @@ async function checkTouch(browser, address, tools) {
     if (!keys.length) return hand.lift(STICK_FINGER);
     const [dx, dy] = keys.map((key) => direction[key]).reduce(([x, y], [kx, ky]) => [x + kx, y + ky], [0, 0]);
     return steerTo(dx, dy);
-  });
+  }, { who: 'touch' });
   await hand.cancel();
   log(`touch: game over at level ${over.level} with ${over.score} points, played by touch alone`);
 

@@ -13,7 +13,9 @@
 // says it waits; once the network is back the file is sent, its row is on the
 // world table with the score the board played back, and "watch" on it plays
 // the board's copy of the replay to the same score. A third game that enters
-// no table is sent with that name without asking.
+// no table is sent with that name without asking. In every game the last
+// checkpoint before the game over is reported while its picture shows: sent
+// only after it, the report reads as slow play.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -66,13 +68,14 @@ const SENT = /^sent: place \d+( of \d+)?$/;
 const shownWorld = (page) => page.evaluate(() => getComputedStyle(document.getElementById('world')).display !== 'none');
 
 async function checkNoBoard(browser, staticAddress, { log, waitFor }) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();  // storage of its own: other checks run beside it
+  const page = await context.newPage();
   await page.goto(staticAddress);
   await waitFor('the page to find no board', 60, async () => (await page.evaluate(() => globalThis.Module && Module.quarzoSubmissions && Module.quarzoSubmissions.state().board)) === false);
   const seen = { shown: await shownWorld(page), message: await page.$eval('#message', (element) => element.textContent) };
   if (seen.shown || seen.message) throw new Error(`on a static server the page shows ${JSON.stringify(seen)}`);
   log('world table: on a static server the page finds no board and shows and says nothing of it');
-  await page.close();
+  await context.close();
 }
 
 // Boxes of the picture, the table (null when closed) and every control outside the table.
@@ -129,6 +132,13 @@ async function playUnderTicket(page, tools, name) {
 
   const held = new Set();
   let looks = 0;
+  const ending = { frame: null, lastLook: 0 };
+  const whileEnding = async () => {
+    const progress = await page.evaluate(() => JSON.parse(UTF8ToString(_quarzoTicketProgress())));
+    if (!progress.stopped) return;
+    ending.frame = progress.frame;
+    ending.lastLook = Date.now();
+  };
   const over = await sweepToGameOver(tools, page, async (sweepDirections, firing) => {
     // Scoring nothing, the ship keeps low from the start, where it runs into the pile.
     const low = !name && sweepDirections.length && looks++ % 2 === 0;
@@ -136,7 +146,8 @@ async function playUnderTicket(page, tools, name) {
     const wanted = new Set(directions.map((direction) => KEYS[direction]).concat(firing && name ? ['Shift'] : []));
     for (const key of [...held]) if (!wanted.has(key)) await page.keyboard.up(key), held.delete(key);
     for (const key of wanted) if (!held.has(key)) await page.keyboard.down(key), held.add(key);
-  });
+  }, { who: 'world table', whileEnding });
+  checkReportedAtGameOver(ending, reportsOf.get(page));
   if (!name) {
     if (over.score) throw new Error(`a game without firing scored ${over.score}`);
     return over;
@@ -149,6 +160,23 @@ async function playUnderTicket(page, tools, name) {
   await tap(page, 'Enter');
   await waitFor('end of the name entry', 10, async () => (await probe(page)).entryRow === 0);
   return over;
+}
+
+// The checkpoint the game over began at, reported before the last look that saw its picture.
+function checkReportedAtGameOver({ frame, lastLook }, reports) {
+  if (frame === null) throw new Error('play never stopped for the game over');
+  if (!reports.some((report) => report.frame === frame && report.at <= lastLook))
+    throw new Error(`the checkpoint of frame ${frame} was not reported while the game-over picture showed: ${JSON.stringify(reports.slice(-3))}`);
+}
+
+// Each progress report a page sent, with the time it went.
+const reportsOf = new WeakMap();
+function noteReports(page) {
+  const reports = [];
+  reportsOf.set(page, reports);
+  page.on('request', (request) => {
+    if (request.url().endsWith('/api/progress')) reports.push({ ...JSON.parse(request.postData()), at: Date.now() });
+  });
 }
 
 // The row the last file made, once the page lists it marked as the player's and scrolled into the table's view.
@@ -284,6 +312,7 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
     await phone.close();
 
     const page = await context.newPage();
+    noteReports(page);
     await page.setViewport(DESKTOP);
     await page.goto(board.address);
     await waitFor('the table', 60, () => shownWorld(page));

@@ -2,9 +2,9 @@
 // (docs/board-api.md). On the title the page asks for a ticket and hands it
 // to the game, so the next game runs under the board's seed. While it runs,
 // its checkpoints are reported: the first, then every 300 frames; the last
-// one reached when the game pauses or the tab is hidden, and the first after
-// the pause ends or the tab is shown again (the board frames each gap with
-// them); and the last as the game ends. Its replay file is then kept in the
+// one reached when the game pauses, the tab is hidden or the game over
+// begins, and the first after the pause ends or the tab is shown again (the
+// board frames each gap with them); and the last as the game ends. Its replay file is then kept in the
 // browser's storage until the board answers finally: sent (200, 201) or
 // refused (any other 4xx); a busy board (429, 5xx) or no network keeps it,
 // to be sent again, up to four hours past its ticket's expiry (the board
@@ -30,7 +30,7 @@ Module.quarzoSubmissions = (() => {
   let handed = null;  // { ticket, seed, expires } given to the game for its next game
   let asking = false;
   let lastAsked = -Infinity;
-  // The game under way: { ticket, sent: its last reported frame, paused, afterGap }.
+  // The game under way: { ticket, sent: its last reported frame, stopped, afterGap }.
   let game = null;
   const expiries = new Map();  // ticket -> expires, for the games under way and ended
   let reports = Promise.resolve();  // progress reports in order, the submissions after them
@@ -129,12 +129,12 @@ Module.quarzoSubmissions = (() => {
     const progress = progressNow();
     if (!progress.ticket) return;
     if (!game || game.ticket !== progress.ticket) {
-      game = { ticket: progress.ticket, sent: 0, paused: false, afterGap: false };
+      game = { ticket: progress.ticket, sent: 0, stopped: false, afterGap: false };
       if (handed && handed.ticket === progress.ticket) handed = null;
     }
-    if (progress.paused !== game.paused) {
-      game.paused = progress.paused;
-      if (game.paused) reportLast(progress);
+    if (progress.stopped !== game.stopped) {
+      game.stopped = progress.stopped;
+      if (game.stopped) reportLast(progress);
       else game.afterGap = true;
     }
     const due = game.sent === 0 || progress.frame >= game.sent + REPORT_EVERY || game.afterGap;

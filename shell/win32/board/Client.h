@@ -3,12 +3,12 @@
 // A Windows program's link to the world table, as the page's: a ticket for
 // the next game while the title shows, progress reports from the recorder's
 // checkpoints while a game under a ticket runs (every 300 frames from the
-// first, around a pause or a minimised window, and the last at the end), the
-// replay sent after the game, and the board's best rows for the attract
-// sequence. A file the board did not take waits in a folder of its own and
-// is sent again at start and every minute until the board answers finally
-// or its ticket is past use. The network is used on threads of the client's
-// own: nothing the game's thread calls waits on it.
+// first, around a pause, the game over or a minimised window, and the last
+// at the end), the replay sent after the game, and the board's best rows for
+// the attract sequence. A file the board did not take waits in a folder of
+// its own and is sent again at start and every minute until the board
+// answers finally or its ticket is past use. The network is used on threads
+// of the client's own: nothing the game's thread calls waits on it.
 
 #include "game/WorldTable.h"
 #include "shell/win32/board/Answers.h"
@@ -34,7 +34,7 @@ public:
 struct BoardClientOptions {
     std::string unsentFolder;       // made on first need
     std::function<int64_t()> now;   // Unix seconds
-    std::function<bool()> away;     // the game is paused or its window minimised
+    std::function<bool()> away;     // play has stopped (a pause, the game over) or the window is minimised
     int retryMilliseconds = 60000;  // between rounds of sending kept files, and asking again
     int watchMilliseconds = 100;    // between looks at away
 };
