@@ -5,9 +5,8 @@
 // they were built from, XMRENDER the native xmrender. A whole game as a player
 // has it, then a reload that shows the new high-score row, then the music as
 // the audio path plays it against xmrender's render, and the rest below
-// (a game for the world table on a quarzo-board beside XMRENDER), in three
-// lanes side by side. --only runs the named checks alone, one after another
-// (while working on them); --screenshot
+// (a game for the world table on a quarzo-board beside XMRENDER).
+// --only runs the named checks alone (while working on them); --screenshot
 // and --world-screenshots save pictures of the game and of the world table at
 // each size (for docs/screenshots). Prints what it measures.
 'use strict';
@@ -318,35 +317,19 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
     'world-table': () => checkWorldTable(browser, address,
       { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board'), shots: worldShots }, helpers),
   };
-  // Lanes run side by side, the checks of each in order: the whole games in
-  // them take real time that the game's clocks set, not the machine.
-  const lanes = [
-    ['pacing', 'game', 'replays', 'scores', 'scores-without-locks', 'music', 'without-audio-storage-webgl', 'delivery', 'submissions'],
-    ['touch', 'gamepad'],
-    ['world-table'],
-  ];
-  const chosen = only ? [only.split(',')] : lanes;
-  const runLane = async (lane) => {
-    for (const name of lane) {
+  const chosen = only ? only.split(',') : Object.keys(checks);
+  let failed = false;
+  try {
+    for (const name of chosen) {
+      if (!checks[name]) throw new Error(`no check named ${name}: ${Object.keys(checks).join(', ')}`);
       const start = Date.now();
       await checks[name]();
       log(`${name}: done in ${Math.round((Date.now() - start) / 1000)} s`);
     }
-  };
-  let failed = false;
-  const fail = (error) => {
+  } catch (error) {
     failed = true;
     log(`FAIL: ${error.message}`);
     if (process.env.QUARZO_WEB_DEBUG) console.error(error.stack);
-  };
-  try {
-    const unknown = chosen.flat().filter((name) => !checks[name]);
-    const unplaced = Object.keys(checks).filter((name) => !lanes.flat().includes(name));
-    if (unknown.length || unplaced.length) throw new Error(`checks unknown: ${unknown}; in no lane: ${unplaced}`);
-    const outcomes = await Promise.allSettled(chosen.map(runLane));
-    outcomes.filter((outcome) => outcome.status === 'rejected').forEach((outcome) => fail(outcome.reason));
-  } catch (error) {
-    fail(error);
   } finally {
     await browser.close();
     server.close();
