@@ -1,18 +1,18 @@
 // Games played for the world table, when the page's own server is a board
-// (docs/board-api.md). On the title the page asks for a ticket and hands it
-// to the game, so the next game runs under the board's seed. While it runs,
-// its checkpoints are reported: the first, then every 300 frames; the last
-// one reached when the game pauses, the tab is hidden or the game over
-// begins, and the first after the pause ends or the tab is shown again (the
-// board frames each gap with them); and the last as the game ends. Its replay file is then kept in the
-// browser's storage until the board answers finally: sent (200, 201) or
-// refused (any other 4xx); a busy board (429, 5xx) or no network keeps it,
-// to be sent again, up to four hours past its ticket's expiry (the board
-// takes a game started in time until then). Every file goes with a name:
-// the one typed with it into the high-score table, else the last name typed
-// in this browser; with none known yet the file waits while the page asks.
-// With no board (a plain static server answers 404) nothing is asked again
-// and nothing is said; a game started without a ticket is not sent.
+// (docs/board-api.md). On the title the page asks for a ticket and hands it to
+// the game, so the next game runs under the board's seed. While it runs, its
+// checkpoints are reported: the first, then every 300 frames; the last one
+// reached when the game pauses, the tab is hidden or the game over begins, and
+// the first after the pause ends or the tab is shown again (the board frames
+// each gap with them); and the last as the game ends. Its replay file is then
+// kept in the browser's storage until the board answers finally: sent (200,
+// 201) or refused (any other 4xx); a busy board (429, 5xx) or no network keeps
+// it, to be sent again, up to four hours past its ticket's expiry (the board
+// takes a game started in time until then). Every file goes with a name: the
+// one typed with it into the high-score table, else the last name typed in this
+// browser; with none known yet the file waits while the page asks. With no
+// board (a plain static server answers 404) nothing is asked again and nothing
+// is said; a game started without a ticket is not sent.
 Module.quarzoSubmissions = (() => {
   const REPORT_EVERY = 300;  // frames
   const RETRY_MS = 60000;
