@@ -246,8 +246,8 @@ EMSCRIPTEN_KEEPALIVE const char* quarzoTicketProgress() {
     checkpointJson();
     // Play stops in a pause and as the game over begins: the board hears of both at once.
     const bool stopped = liveGame->state == STATE_PAUSED || liveGame->showingGameOver;
-    answer = "{\"ticket\":\"" + jsonText(gameTicket) + "\",\"stopped\":" + (stopped ? "true," : "false,") +
-             answer.substr(1);
+    answer =
+        "{\"ticket\":\"" + jsonText(gameTicket) + "\",\"stopped\":" + (stopped ? "true," : "false,") + answer.substr(1);
     return answer.c_str();
 }
 

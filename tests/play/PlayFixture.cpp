@@ -47,7 +47,8 @@ std::string readText(const Image& screen, int x, int y, int length) {
 
 void WatchingHost::sleep(int milliseconds) {
     if (milliseconds >= LONG_SLEEP_MS && game && game->surfaces)
-        longSleeps.push_back({milliseconds, static_cast<SoftSurfaceTable*>(game->surfaces)->screenImage(), game->showingGameOver});
+        longSleeps.push_back(
+            {milliseconds, static_cast<SoftSurfaceTable*>(game->surfaces)->screenImage(), game->showingGameOver});
     slept += milliseconds;
     inner.sleep(milliseconds);
 }
