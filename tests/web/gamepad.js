@@ -5,7 +5,7 @@
 // another mapping is ignored with one line on the page, a whole game is
 // played with the pad and the name is entered with the chooser.
 'use strict';
-const { sweepToGameOver, LEFT, RIGHT, DOWN } = require('./sweep');
+const { sweepToGameOver, axesOf } = require('./sweep');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -90,11 +90,8 @@ async function checkGamepad(browser, address, tools) {
   await plug(0, 'standard');
   log('gamepad: d-pad and stick steer with a dead zone, A fires, Start pauses and resumes, an unplugged pad lets go, an unmapped one is ignored');
 
-  const axes = { [LEFT]: [-1, 0], [RIGHT]: [1, 0], [DOWN]: [0, 1] };
-  const over = await sweepToGameOver(tools, page, (keys, firing) => {
-    const [x, y] = keys.map((key) => axes[key]).reduce(([x, y], [kx, ky]) => [x + kx, y + ky], [0, 0]);
-    return set(0, { buttons: firing ? [BUTTON.A] : [], axes: [x, y] });
-  }, { who: 'gamepad' });
+  const over = await sweepToGameOver(tools, page, (directions, firing) =>
+    set(0, { buttons: firing ? [BUTTON.A] : [], axes: axesOf(directions) }), { who: 'gamepad' });
   log(`gamepad: game over at level ${over.level} with ${over.score} points`);
 
   // The chooser starts on "a": a, down to b, b, down to c, c, then B deletes the c.

@@ -20,6 +20,7 @@ const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
 const { checkTwoTabsShareScores } = require('./scores');
 const { checkDelivery } = require('./delivery');
+const { sweepUntilScored, crashToGameOver, keyboardSteer } = require('./sweep');
 const { checkTouch } = require('./touch');
 const { checkGamepad } = require('./gamepad');
 const { checkWorldTable } = require('./world-table');
@@ -32,7 +33,6 @@ const PAGE_SCORES = 2;
 const VERSION_LINE_Y = 120;  // the version line is written over the title's last rows
 const NAME = 'tester';
 const MUSIC_SECONDS = 3;
-const LOOKS_PER_SWEEP = 8;  // about half a second from one wall towards the other
 
 const [dist, assets, xmrender] = process.argv.slice(2, 5);
 const option = (name) => {
@@ -175,32 +175,13 @@ async function playWholeGame(browser, address) {
   await page.keyboard.up('Space');
   log(`level ${(await probe(page)).level} started`);
 
-  // Sweep from wall to wall firing until a block is hit; along the floor,
-  // Down held on every other look keeps the ship low, where it runs into the pile.
-  await page.keyboard.down('Shift');
-  let heading = 'ArrowLeft';
-  let looks = 0;
-  const sweep = async (alongFloor) => {
-    if (looks % LOOKS_PER_SWEEP === 0) {
-      await page.keyboard.up(heading);
-      heading = heading === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
-      await page.keyboard.down(heading);
-    }
-    if (alongFloor) await (looks % 2 === 0 ? page.keyboard.down('ArrowDown') : page.keyboard.up('ArrowDown'));
-    looks += 1;
-  };
-  // A hit needs a falling block to cross the line of a shot: at level 1 the
-  // first often takes a minute or more, and now and then three.
+  const steer = keyboardSteer(page);
   const sweepStarted = Date.now();
-  const scored = await waitFor('score', 300, async () => {
-    await sweep(false);
-    const now = await probe(page);
-    return now.score > 0 && now;
-  });
+  const scored = await sweepUntilScored(helpers, page, steer);
   log(`score ${scored.score} after ${((Date.now() - sweepStarted) / 1000).toFixed(1)} s of sweeping`);
   if (screenshotFile) await page.screenshot({ path: screenshotFile });
 
-  await page.keyboard.up('Shift');
+  await steer([], false);
   await tap(page, 'F8');
   await waitFor('pause', 10, async () => (await probe(page)).state === STATE_PAUSED);
   await sleep(500);
@@ -208,14 +189,7 @@ async function playWholeGame(browser, address) {
   await waitFor('end of the pause', 10, async () => (await probe(page)).state === STATE_PLAY);
   log('F8 paused and resumed');
 
-  let reported = Date.now();
-  const over = await waitFor('game over', 420, async () => {
-    await sweep(true);
-    const now = await probe(page);
-    if (Date.now() - reported > 30000) (reported = Date.now()), log(`game: still playing: level ${now.level}, ${now.lives} lives, score ${now.score}`);
-    return now.state !== STATE_PLAY && now.lives === 0 && now;
-  });
-  for (const key of [heading, 'ArrowDown', 'Shift']) await page.keyboard.up(key);
+  const over = await crashToGameOver(helpers, page, steer, { who: 'game' });
   log(`game over at level ${over.level} with ${over.score} points; ${over.playSteps} play steps took ${over.playStepMs.toFixed(3)} ms each on average`);
 
   await waitFor('name entry', 30, async () => (await probe(page)).entryRow === 1);
@@ -289,12 +263,13 @@ async function checkWithoutAudioStorageAndWebgl(browser, address) {
   await page.close();
 }
 
+const helpers = { log, sleep, waitFor, probe, tap };
+
 (async () => {
   const server = await serve(dist);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
   const browser = await launch(profile);
-  const helpers = { log, sleep, waitFor, probe, tap };
   const headless = path.join(path.dirname(xmrender), '../headless/quarzo-headless');
   const checks = {
     pacing: async () => log(`frame pacing: ${await checkPacing()}`),

@@ -5,7 +5,7 @@
 // game is played by touch alone, the name is typed through the text field,
 // and after a reload the new row is on the high-score page.
 'use strict';
-const { sweepToGameOver, LEFT, RIGHT, DOWN } = require('./sweep');
+const { sweepToGameOver, axesOf } = require('./sweep');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -112,7 +112,11 @@ async function checkTouch(browser, address, tools) {
     const reach = (parts.stick.right - parts.stick.left) * 0.4;
     return { x, y, reach };
   };
-  const steerTo = (dx, dy) => hand.put(STICK_FINGER, stick().x + dx * stick().reach, stick().y + dy * stick().reach);
+  // A finger that comes down diagonally a whole reach out would miss the round stick.
+  const steerTo = (dx, dy) => {
+    const scale = Math.min(1, 1 / Math.hypot(dx, dy));
+    return hand.put(STICK_FINGER, stick().x + dx * scale * stick().reach, stick().y + dy * scale * stick().reach);
+  };
   await steerTo(-1, 0);
   await hand.put(FIRE_FINGER, centre(parts.fire).x, centre(parts.fire).y);
   await expectHeld(page, [KEY.LEFT, KEY.SHIFT], 'stick left and fire');
@@ -151,13 +155,10 @@ async function checkTouch(browser, address, tools) {
 
   // Turned to landscape while playing: still all on screen, controls beside the picture.
   parts = await checkFits(page, LANDSCAPE, 'landscape', tools);
-  const direction = { [LEFT]: [-1, 0], [RIGHT]: [1, 0], [DOWN]: [0, 1] };
-  const over = await sweepToGameOver(tools, page, async (keys, firing) => {
+  const over = await sweepToGameOver(tools, page, async (directions, firing) => {
     if (firing) await hand.put(FIRE_FINGER, centre(parts.fire).x, centre(parts.fire).y);
     else await hand.lift(FIRE_FINGER);
-    if (!keys.length) return hand.lift(STICK_FINGER);
-    const [dx, dy] = keys.map((key) => direction[key]).reduce(([x, y], [kx, ky]) => [x + kx, y + ky], [0, 0]);
-    return steerTo(dx, dy);
+    return directions.length ? steerTo(...axesOf(directions)) : hand.lift(STICK_FINGER);
   }, { who: 'touch' });
   await hand.cancel();
   log(`touch: game over at level ${over.level} with ${over.score} points, played by touch alone`);

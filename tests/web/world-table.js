@@ -23,13 +23,12 @@ const path = require('path');
 const net = require('net');
 const crypto = require('crypto');
 const { spawn } = require('child_process');
-const { sweepToGameOver, LEFT, RIGHT, DOWN } = require('./sweep');
+const { sweepToGameOver, keyboardSteer } = require('./sweep');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
 const STATE_PAUSED = 5;
 const NAME = 'world';
-const KEYS = { [LEFT]: 'ArrowLeft', [RIGHT]: 'ArrowRight', [DOWN]: 'ArrowDown' };
 
 const freePort = () => new Promise((resolve, reject) => {
   const server = net.createServer();
@@ -130,8 +129,6 @@ async function playUnderTicket(page, tools, name) {
   await page.keyboard.up('Space');
   if ((await submissions(page)).handed) throw new Error('the game started without taking its ticket');
 
-  const held = new Set();
-  let looks = 0;
   const ending = { frame: null, lastLook: 0 };
   const whileEnding = async () => {
     const progress = await page.evaluate(() => JSON.parse(UTF8ToString(_quarzoTicketProgress())));
@@ -139,14 +136,7 @@ async function playUnderTicket(page, tools, name) {
     ending.frame = progress.frame;
     ending.lastLook = Date.now();
   };
-  const over = await sweepToGameOver(tools, page, async (sweepDirections, firing) => {
-    // Scoring nothing, the ship keeps low from the start, where it runs into the pile.
-    const low = !name && sweepDirections.length && looks++ % 2 === 0;
-    const directions = low && !sweepDirections.includes(DOWN) ? [...sweepDirections, DOWN] : sweepDirections;
-    const wanted = new Set(directions.map((direction) => KEYS[direction]).concat(firing && name ? ['Shift'] : []));
-    for (const key of [...held]) if (!wanted.has(key)) await page.keyboard.up(key), held.delete(key);
-    for (const key of wanted) if (!held.has(key)) await page.keyboard.down(key), held.add(key);
-  }, { who: 'world table', whileEnding });
+  const over = await sweepToGameOver(tools, page, keyboardSteer(page), { who: 'world table', whileEnding, scoring: !!name });
   checkReportedAtGameOver(ending, reportsOf.get(page));
   if (!name) {
     if (over.score) throw new Error(`a game without firing scored ${over.score}`);
