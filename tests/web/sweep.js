@@ -47,6 +47,8 @@ function intoThePile({ ship: [x, y, velocityX, velocityY], floorBlocks }) {
   return [...(across ? [across < 0 ? LEFT : RIGHT] : []), ...(down ? [down < 0 ? UP : DOWN] : [])];
 }
 
+// A hit needs a falling block to cross the line of a shot: at level 1 the
+// first may take a minute or more.
 async function sweepUntilScored({ waitFor, probe }, page, steer) {
   let looks = 0;
   return waitFor('the first points', 300, async () => {
