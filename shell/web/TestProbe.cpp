@@ -69,8 +69,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarzoProbe() {
                   "\"held\":[%s],\"ship\":[%.1f,%.1f,%.1f,%.1f],\"floorBlocks\":[%s],\"names\":[",
                   game.state.load(), game.titlePage, game.level, game.score, game.lives.load(), game.entryRow,
                   game.highScores[0].name, game.highScores[0].score, playSteps,
-                  playSteps ? playStepMilliseconds / playSteps : 0.0, heldKeyList(), ship.posX, ship.posY,
-                  ship.velX, ship.velY, floorBlockList(game));
+                  playSteps ? playStepMilliseconds / playSteps : 0.0, heldKeyList(), ship.posX, ship.posY, ship.velX,
+                  ship.velY, floorBlockList(game));
     for (int row = 0; row < HIGH_SCORE_ROWS; ++row) {
         const size_t used = std::strlen(text);
         std::snprintf(text + used, sizeof text - used, "%s\"%s\"", row ? "," : "", game.highScores[row].name);
