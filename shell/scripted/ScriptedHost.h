@@ -34,6 +34,8 @@ public:
 
     void setScript(std::vector<ScriptEvent> events);
     int64_t currentFrame() const;
+    // Every event of the script has reached the game.
+    bool scriptDone() const { return nextHeld >= script.size() && nextTyped >= script.size(); }
 
     // What the shell does between frame steps: deliver the characters typed by
     // the key-downs due by now (a US layout, Shift as held in the script) to the

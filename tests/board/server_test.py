@@ -258,7 +258,10 @@ class Postgres:
 
 
 def record_games(build, work, tickets):
-    """One game a ticket, recorded together by quarzo-headless; the files' bytes."""
+    """One game a ticket, recorded together by quarzo-headless; the files' bytes. The script's
+    sweep along the floor ends at frame 12,000, and under some seeds the ship then waits there for
+    minutes before the blocks take its last life: the frames are a bound past any game, and each
+    run ends with its game."""
     script = os.path.join(ROOT, "tests", "play", "scripts", "game.txt")
     runs = []
     for i, ticket in enumerate(tickets):
@@ -268,7 +271,7 @@ def record_games(build, work, tickets):
         path = os.path.join(folder, "game.qzrp")
         runs.append((path, subprocess.Popen(
             [os.path.join(build, "tools", "headless", "quarzo-headless"), "--dir", folder, "--input", script,
-             "--dt", "0.0333333", "--frames", "14000", "--record", path, "--ticket", ticket["ticket"],
+             "--dt", "0.0333333", "--frames", "100000", "--record", path, "--ticket", ticket["ticket"],
              "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)))
     games = []
     for path, process in runs:

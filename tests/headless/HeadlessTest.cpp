@@ -181,6 +181,20 @@ TEST_F(Headless, RecordsAndPlaysBackAReplay) {
     EXPECT_EQ(headless("--build ddraw --replay " + replay).exitCode, 2) << "a replay plays by its own rules";
 }
 
+// A recording run ends with its game, however many frames it was given.
+TEST_F(Headless, ARecordingEndsWithItsGame) {
+    std::ofstream(dir + "/game.txt") << readFile(std::string(PLAY_SCRIPTS_DIR) + "/game.txt");
+    const std::string replay = dir + "/whole.qzr";
+    const Outcome recorded = headless("--dt 0.0333333333333 --dir " + dir + " --frames 100000 --trace --input " + dir +
+                                      "/game.txt --record " + replay);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.out;
+    const size_t last = recorded.out.rfind("{\"frame\":");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(std::stoll(recorded.out.substr(last + 9)), 20000) << "the run went on past the game's end";
+    const Outcome played = headless("--dir " + dir + " --replay " + replay);
+    EXPECT_NE(played.out.find("\"matched\":true"), std::string::npos) << played.out;
+}
+
 // --build gdi records by the gdi program's rules, its level timer's ticks on
 // the tape, and --replay plays it back by them.
 TEST_F(Headless, RecordsAndPlaysBackAGdiGame) {

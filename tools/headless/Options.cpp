@@ -11,7 +11,8 @@ void usage() {
         stderr,
         "usage: quarzo-headless [--build gdi|ddraw] [--dir PATH] [--frames N] [--dt SECONDS]\n"
         "                       [--input FILE] [--shot FRAME=FILE.bmp]... [--trace]\n"
-        "                       [--record FILE [--ticket TICKET --seed N]]  (recording: ddraw unless --build gdi)\n"
+        "                       [--record FILE [--ticket TICKET --seed N]]  (recording: ddraw unless --build gdi;\n"
+        "                       the run ends with the recorded game, or after N frames)\n"
         "       quarzo-headless --replay FILE [--dir PATH] [--shot FRAME=FILE.bmp]... [--trace]\n");
 }
 

@@ -55,7 +55,7 @@ int reportFailedStart(const Options& options, const ScriptedHost& host, int resu
     return 1;  // gdi's start result is 0 on failure; an exit code of 0 would read as success
 }
 
-// --record: the first game the script plays, or as much of it as the run reached.
+// --record: the first game the script plays, or as much of it as the run reached in its frames.
 bool writeRecording(const std::string& path, ReplayRecorder& recorder) {
     const Replay replay = recorder.take();
     if (replay.header.frames == 0) {
@@ -131,10 +131,9 @@ int main(int argc, char** argv) {
         host.deliverTimerTicks(tick);
         if (options.trace) printTrace(frame, game);
         takeDueShots(host.currentFrame(), soft, options.shots);
-        if (recording && recorder.gameEnded()) {
-            if (!writeRecording(options.recordFile, recorder)) return 1;
-            recording = false;
-        }
+        // A recording run ends with its game: at once when it is over, or in its name entry once
+        // the script has nothing more to type (the entry then ends as Enter would end it).
+        if (recording && (recorder.gameEnded() || (game.entryRow > 0 && host.scriptDone()))) break;
     }
     // Ending during a name entry keeps the new row, as in the Windows programs.
     game.saveUnfinishedEntry();
