@@ -17,7 +17,7 @@ const LOOKS_PER_SWEEP = 8;  // about half a second from one wall towards the oth
 const STATE_PLAY = 1;
 
 // The ship's reach and how it moves: it speeds up or slows down by half a
-// pixel a second in each of the page's 60 steps a second, a little more after
+// pixel a second in each of the page's 60 steps a second, twice that after
 // a respawn; let go, an axis slows down as fast as it speeds up.
 const FLOOR_Y = 400;
 const RIGHT_WALL_X = 590;
