@@ -183,14 +183,15 @@ TEST_F(Headless, RecordsAndPlaysBackAReplay) {
 
 // A recording run ends with its game, however many frames it was given.
 TEST_F(Headless, ARecordingEndsWithItsGame) {
-    std::ofstream(dir + "/game.txt") << readFile(std::string(PLAY_SCRIPTS_DIR) + "/game.txt");
     const std::string replay = dir + "/whole.qzr";
-    const Outcome recorded = headless("--dt 0.0333333333333 --dir " + dir + " --frames 100000 --trace --input " + dir +
-                                      "/game.txt --record " + replay);
+    const Outcome recorded = headless("--dt 0.0333333333333 --dir " + dir + " --frames 100000 --trace --input " +
+                                      std::string(PLAY_SCRIPTS_DIR) + "/game.txt --record " + replay);
     ASSERT_EQ(recorded.exitCode, 0) << recorded.out;
-    const size_t last = recorded.out.rfind("{\"frame\":");
+    const std::string frameField = "{\"frame\":";
+    const size_t last = recorded.out.rfind(frameField);
     ASSERT_NE(last, std::string::npos);
-    EXPECT_LT(std::stoll(recorded.out.substr(last + 9)), 20000) << "the run went on past the game's end";
+    EXPECT_LT(std::stoll(recorded.out.substr(last + frameField.size())), 20000)
+        << "the run went on past the game's end";
     const Outcome played = headless("--dir " + dir + " --replay " + replay);
     EXPECT_NE(played.out.find("\"matched\":true"), std::string::npos) << played.out;
 }
