@@ -195,7 +195,7 @@ Answer Board::submit(const std::string& body, const std::string& address) {
             // The worker unpacks its own copy: only the facts are kept here.
             submission.replay.tape = {};
         }
-        return playAndKeep(submission, ticket.id, body, sha256);
+        return playAndKeep(submission, ticket, body, sha256);
     });
 }
 
@@ -217,7 +217,7 @@ Answer Board::ticketInPlay(const std::string& text, Ticket& ticket) {
     return Answer{0, ""};
 }
 
-Answer Board::playAndKeep(const Submission& submission, const std::string& ticketId, const std::string& body,
+Answer Board::playAndKeep(const Submission& submission, const Ticket& ticket, const std::string& body,
                           const std::string& sha256) {
     const ReplayHeader& header = submission.replay.header;
     auto queued = verifier.enqueue(std::vector<uint8_t>(body.begin(), body.end()), header.frames);
@@ -240,7 +240,8 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
     if (played.score != header.score) return refusal(400, "the score in the replay is not the score played back");
     if (played.level != header.level) return refusal(400, "the level in the replay is not the level played back");
     if (settings.timeCheck) {
-        const std::string reason = checkPace(storage.reports(ticketId), submission.facts, verdict.time, settings.pace);
+        const std::string reason = checkPace(storage.reports(ticket.id), submission.facts, verdict.time, settings.pace,
+                                             ticket.issued * 1000);
         if (!reason.empty()) return refusal(400, reason);
     } else {
         log("TIME CHECK OFF: the pace of this submission was not checked");
@@ -248,7 +249,7 @@ Answer Board::playAndKeep(const Submission& submission, const std::string& ticke
 
     Row row{0,      header.name,        played.score, played.level, clock() / 1000, header.programVersion,
             sha256, programName(header)};
-    switch (storage.insertRun(ticketId, row, std::vector<uint8_t>(body.begin(), body.end()))) {
+    switch (storage.insertRun(ticket.id, row, std::vector<uint8_t>(body.begin(), body.end()))) {
         case Insertion::made:
             log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));
             return rowAnswer(201, row);

@@ -50,7 +50,7 @@ private:
     bool allowed(RequestKind kind, const std::string& address);
     void pruneNow();
     Answer ticketInPlay(const std::string& text, struct Ticket& ticket);
-    Answer playAndKeep(const struct Submission& submission, const std::string& ticketId, const std::string& body,
+    Answer playAndKeep(const struct Submission& submission, const struct Ticket& ticket, const std::string& body,
                        const std::string& sha256);
     Answer rowAnswer(int status, const Row& row);
 

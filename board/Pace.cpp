@@ -80,7 +80,8 @@ std::string checkStretches(const std::vector<Anchor>& anchors, const PaceRules& 
 }  // namespace
 
 std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
-                      const PaceRules& rules) {
+                      const PaceRules& rules, int64_t ticketIssuedMs) {
+    (void)ticketIssuedMs;
     if (reports.empty()) return NO_REPORTS;
     std::vector<Anchor> all;
     if (!anchorsFor(reports, tape, time, all)) return MISMATCH;

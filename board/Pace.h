@@ -31,10 +31,11 @@ struct PaceRules {
     int maxGaps = 30;
 };
 
-// Reports in frame order, from a replay that played back whole. Empty when
-// the pace holds, else the reason.
+// Reports in frame order, from a replay that played back whole, under a
+// ticket issued at ticketIssuedMs (the board's clock). Empty when the pace
+// holds, else the reason.
 std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
-                      const PaceRules& rules);
+                      const PaceRules& rules, int64_t ticketIssuedMs);
 
 // A report a genuine game cannot send yet: its frame lies further past the
 // first report's than the time since allows, even at twice the game's speed.

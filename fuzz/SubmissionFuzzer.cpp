@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     time.played = time.credited = facts.seconds;
     time.playEndFrame = facts.frames;
-    checkPace(reports, facts, time, PaceRules{});
+    checkPace(reports, facts, time, PaceRules{}, 0);
     Ticket ticket;
     if (checkTicket(std::string(32, 'k'), header.ticket, 0, ticket) == TicketCheck::valid && ticket.id.size() != 32)
         __builtin_trap();

@@ -72,7 +72,7 @@ Seen play(const Play& p) {
 
 std::string paceOf(const Play& p) {
     const Seen seen = play(p);
-    return checkPace(seen.reports, seen.tape, seen.time, PaceRules{});
+    return checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0);
 }
 
 constexpr char SLOW[] = "the game ran slower than real time";
@@ -113,7 +113,7 @@ TEST(Pace, SlowMotionPaidBackInPausesIsRefused) {
     Seen seen = play(slow);
     // The tape's clock claims exactly the board's time: the forger's aim.
     for (TapeCheckpoint& c : seen.tape.checkpoints) c.seconds = c.frame / 60.0 * 2;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), AWAY);
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0), AWAY);
 }
 
 // The tape's own clock (which the calendar follows) never claims more time
@@ -122,7 +122,7 @@ TEST(Pace, TapeClockAheadOfTheBoardsIsRefused) {
     Seen seen = play(Play{});
     for (TapeCheckpoint& c : seen.tape.checkpoints)
         if (c.frame > 600) c.seconds += 30;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), FAST);
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0), FAST);
 }
 
 // Reports after the play ended (the name typed at leisure) are not timed;
@@ -134,22 +134,22 @@ TEST(Pace, OnlyPlayIsTimed) {
     seen.time.checkpoints.resize(seen.time.playEndFrame / 60);
     for (ProgressReport& r : seen.reports)
         if (r.frame > seen.time.playEndFrame) r.receivedMs += 120000;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), "");
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0), "");
     seen.time.checkpoints.resize(seen.time.playEndFrame / 60 - 5);  // but play must have its time
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0),
               "a progress report does not match the replay");
 }
 
 TEST(Pace, ReportsMustMatchTheTape) {
     Seen seen = play(Play{});
-    EXPECT_EQ(checkPace({}, seen.tape, seen.time, PaceRules{}),
+    EXPECT_EQ(checkPace({}, seen.tape, seen.time, PaceRules{}, 0),
               "no progress reports reached the board during the game");
     seen.reports[3].checkpoint ^= 1;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0),
               "a progress report does not match the replay");
     seen = play(Play{});
     seen.reports.push_back({FRAMES + 60, seen.reports.back().receivedMs + 1000, 1});
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}),
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0),
               "a progress report does not match the replay");
 }
 
@@ -164,7 +164,7 @@ TEST(Pace, ManyShortGapsCountAgainstTheAllowance) {
         seen.reports.push_back({at.frame, START_MS + static_cast<int64_t>(real * 1000), at.hash});
     }
     for (TapeCheckpoint& c : seen.tape.checkpoints) c.seconds = 0;
-    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}), AWAY);
+    EXPECT_EQ(checkPace(seen.reports, seen.tape, seen.time, PaceRules{}, 0), AWAY);
 }
 
 TEST(Pace, ReportsAheadOfTheGameAreRefused) {
