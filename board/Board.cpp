@@ -240,8 +240,8 @@ Answer Board::playAndKeep(const Submission& submission, const Ticket& ticket, co
     if (played.score != header.score) return refusal(400, "the score in the replay is not the score played back");
     if (played.level != header.level) return refusal(400, "the level in the replay is not the level played back");
     if (settings.timeCheck) {
-        const std::string reason = checkPace(storage.reports(ticket.id), submission.facts, verdict.time, settings.pace,
-                                             ticket.issued * 1000);
+        const std::string reason =
+            checkPace(storage.reports(ticket.id), submission.facts, verdict.time, settings.pace, ticket.issued * 1000);
         if (!reason.empty()) return refusal(400, reason);
     } else {
         log("TIME CHECK OFF: the pace of this submission was not checked");
