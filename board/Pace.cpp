@@ -1,5 +1,7 @@
 #include "board/Pace.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Anchor {
@@ -8,38 +10,65 @@ struct Anchor {
     double played;    // the time the play steps used up to it
     double credited;  // played, and the waits as far as they are believed
     double real;      // the board's clock when the report arrived
+    bool inPlay;
 };
 
 constexpr char NO_REPORTS[] = "no progress reports reached the board during the game";
-constexpr char MISMATCH[] = "a progress report does not match the replay";
 constexpr char SPARSE[] = "progress reports too far apart";
 constexpr char NO_START[] = "no progress report from the game's first seconds";
 constexpr char NO_END[] = "no progress report from the game's last seconds";
-constexpr char SLOW[] = "the game ran slower than real time";
+constexpr char LATE_START[] = "the game began too long after its ticket was issued";
+constexpr char CLOCK_AHEAD[] = "the game's clock ran ahead of real time";
 constexpr char FAST[] = "the game ran faster than real time";
-constexpr char HIDDEN[] = "the game was hidden or paused for too long";
+constexpr char SLOW[] = "the game was hidden, paused or played slowly for too long";
+constexpr char PAUSES[] = "the game was paused too often";
+constexpr char LEVEL_TIMER[] = "the level timer did not keep to the game's clock";
 
-// The playback stops at the game over, so the name entry's checkpoints have
-// no time of their own: the game's whole time stands for them.
-bool anchorsFor(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
-                std::vector<Anchor>& anchors) {
+// The reports that match the tape, the earliest of each frame. The playback
+// stops at the game over, so the name entry's checkpoints have no time of
+// their own: the game's whole time stands for them.
+std::vector<Anchor> anchorsFor(const std::vector<ProgressReport>& reports, const TapeFacts& tape,
+                               const PlaybackTime& time) {
+    std::vector<Anchor> anchors;
     for (const ProgressReport& report : reports) {
         const TapeCheckpoint* checkpoint = tape.checkpointAt(report.frame);
         const TimedCheckpoint* timed = time.at(report.frame);
-        if (!checkpoint || checkpoint->hash != report.checkpoint) return false;
-        if (!timed && report.frame <= time.playEndFrame) return false;
+        if (!checkpoint || checkpoint->hash != report.checkpoint) continue;
+        if (!timed && report.frame <= time.playEndFrame) continue;
         anchors.push_back({report.frame, checkpoint->seconds, timed ? timed->played : time.played,
-                           timed ? timed->credited : time.credited, report.receivedMs / 1000.0});
+                           timed ? timed->credited : time.credited, report.receivedMs / 1000.0,
+                           report.frame <= time.playEndFrame});
     }
-    return true;
+    std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) {
+        return a.frame != b.frame ? a.frame < b.frame : a.real < b.real;
+    });
+    anchors.erase(std::unique(anchors.begin(), anchors.end(),
+                              [](const Anchor& a, const Anchor& b) { return a.frame == b.frame; }),
+                  anchors.end());
+    return anchors;
+}
+
+// Each report's lag, the board's clock less the credited time, as the
+// reports after it allow: the least of theirs.
+std::vector<double> lowerEnvelope(const std::vector<Anchor>& inPlay) {
+    std::vector<double> lags(inPlay.size());
+    double least = 0;
+    for (size_t i = inPlay.size(); i-- > 0;) {
+        const double lag = inPlay[i].real - inPlay[i].credited;
+        least = i + 1 == inPlay.size() ? lag : std::min(least, lag);
+        lags[i] = least;
+    }
+    return lags;
 }
 
 // The tape's own clock never runs ahead of the board's: it cannot claim time
-// that did not pass, so neither can the calendar that follows it.
-bool claimedClockAhead(const std::vector<Anchor>& anchors, const PaceRules& rules) {
+// that did not pass, so neither can the calendar that follows it. Time is
+// counted from the earliest moment the first report's frame can have been
+// reached.
+bool claimedClockAhead(const std::vector<Anchor>& anchors, double firstReached, const PaceRules& rules) {
     for (const Anchor& anchor : anchors) {
         const double claimed = anchor.claimed - anchors.front().claimed;
-        if (claimed - (anchor.real - anchors.front().real) > rules.latency + rules.drift * claimed) return true;
+        if (claimed - (anchor.real - firstReached) > rules.latency + rules.drift * claimed) return true;
     }
     return false;
 }
@@ -50,30 +79,33 @@ bool spacedClosely(const std::vector<Anchor>& anchors, double spacing) {
     return true;
 }
 
-// Between gaps the reports form stretches in which the board's clock must
-// keep step with the credited time, within the network's wander and a small
-// drift, measured from the stretch's first report so that nothing adds up.
-// A report late beyond that opens a new stretch only when the game advanced
-// no more than a moment since the report before (a hidden tab runs no
-// frames; a pause runs none of the rules' time); the time that stood still
-// counts against the allowance.
-std::string checkStretches(const std::vector<Anchor>& anchors, const PaceRules& rules) {
-    size_t start = 0;
-    double away = 0;
-    int gaps = 0;
-    for (size_t i = 1; i < anchors.size(); ++i) {
-        const double game = anchors[i].credited - anchors[start].credited;
-        const double deviation = (anchors[i].real - anchors[start].real) - game;
-        const double tolerance = rules.latency + rules.drift * game;
-        if (deviation < -tolerance) return FAST;
-        if (deviation <= tolerance) continue;
-        const double step = anchors[i].credited - anchors[i - 1].credited;
-        if (step > rules.gapGame) return SLOW;
-        away += (anchors[i].real - anchors[i - 1].real) - step;
-        ++gaps;
-        start = i;
+// A lag that shrinks is a game that ran faster than the board's clock: time
+// banked early for slow play later. A genuine lag shrinks only by a
+// report's lateness.
+bool ranFast(const std::vector<Anchor>& inPlay, const PaceRules& rules) {
+    double most = -1e300;
+    for (const Anchor& anchor : inPlay) {
+        const double lag = anchor.real - anchor.credited + rules.drift * anchor.credited;
+        if (most - lag > rules.latency) return true;
+        most = std::max(most, lag);
     }
-    if (away > rules.hiddenAllowance || gaps > rules.maxGaps) return HIDDEN;
+    return false;
+}
+
+std::string checkInPlay(const std::vector<Anchor>& inPlay, const PlaybackTime& time, const PaceRules& rules,
+                        double issued) {
+    if (time.played > rules.ends) {
+        if (inPlay.empty()) return NO_REPORTS;
+        if (inPlay.front().played > rules.ends) return NO_START;
+        if (time.played - inPlay.back().played > rules.ends) return NO_END;
+    }
+    if (inPlay.empty()) return "";
+    if (!spacedClosely(inPlay, rules.spacing)) return SPARSE;
+    if (ranFast(inPlay, rules)) return FAST;
+    const std::vector<double> lags = lowerEnvelope(inPlay);
+    if (lags.front() - issued > rules.startWindow) return LATE_START;
+    const double spent = lags.back() - issued - rules.drift * inPlay.back().credited;
+    if (spent > rules.hiddenAllowance + rules.latency) return SLOW;
     return "";
 }
 
@@ -81,23 +113,18 @@ std::string checkStretches(const std::vector<Anchor>& anchors, const PaceRules& 
 
 std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
                       const PaceRules& rules, int64_t ticketIssuedMs) {
-    (void)ticketIssuedMs;
-    if (reports.empty()) return NO_REPORTS;
-    std::vector<Anchor> all;
-    if (!anchorsFor(reports, tape, time, all)) return MISMATCH;
-    if (claimedClockAhead(all, rules)) return FAST;
-
-    // Only play is timed: after the game over the name is typed at leisure.
+    if (!time.levelTimerHeld) return LEVEL_TIMER;
+    if (time.pauses > rules.maxPauses) return PAUSES;
+    const std::vector<Anchor> all = anchorsFor(reports, tape, time);
+    if (all.empty()) return NO_REPORTS;
     std::vector<Anchor> inPlay;
     for (const Anchor& anchor : all)
-        if (anchor.frame <= time.playEndFrame) inPlay.push_back(anchor);
-    if (time.played > rules.ends) {
-        if (inPlay.empty()) return NO_REPORTS;
-        if (inPlay.front().played > rules.ends) return NO_START;
-        if (time.played - inPlay.back().played > rules.ends) return NO_END;
-    }
-    if (!spacedClosely(inPlay, rules.spacing)) return SPARSE;
-    return checkStretches(inPlay, rules);
+        if (anchor.inPlay) inPlay.push_back(anchor);
+    const double firstReached = inPlay.empty() || inPlay.front().frame != all.front().frame
+                                    ? all.front().real
+                                    : lowerEnvelope(inPlay).front() + inPlay.front().credited;
+    if (claimedClockAhead(all, firstReached, rules)) return CLOCK_AHEAD;
+    return checkInPlay(inPlay, time, rules, ticketIssuedMs / 1000.0);
 }
 
 bool reportedAheadOfTime(const ProgressReport& first, int64_t frame, int64_t nowMs) {

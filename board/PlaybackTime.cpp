@@ -10,9 +10,10 @@
 
 namespace {
 
-// The slowest display a genuine game is credited for: a picture shown waits
-// for the display's next frame.
-constexpr double SECONDS_PER_PICTURE = 1.0 / 30;
+// The display's frame time is believed between these: before the first play
+// step, the slowest.
+constexpr double SLOWEST_PICTURE = 1.0 / 30;
+constexpr double FASTEST_PICTURE = 1.0 / 240;
 
 }  // namespace
 
@@ -21,16 +22,8 @@ public:
     MeasuringClock(TimedPlayback& owner, Clock& real) : owner(owner), real(real) {}
 
     bool performanceFrequency(int64_t& frequency) override { return real.performanceFrequency(frequency); }
-    int64_t performanceCounter() override {
-        const int64_t value = real.performanceCounter();
-        owner.claimed.read(value, true);
-        return value;
-    }
-    uint32_t milliseconds() override {
-        const uint32_t value = real.milliseconds();
-        owner.claimed.read(value, false);
-        return value;
-    }
+    int64_t performanceCounter() override { return owner.readClock(real.performanceCounter(), true); }
+    uint32_t milliseconds() override { return static_cast<uint32_t>(owner.readClock(real.milliseconds(), false)); }
 
 private:
     TimedPlayback& owner;
@@ -42,8 +35,20 @@ public:
     MeasuringHost(TimedPlayback& owner, GameHost& real) : ForwardingHost(real), owner(owner) {}
 
     void sleep(int milliseconds) override {
-        owner.sleptMs += std::max(0, milliseconds);
+        // Every pause sleeps as it begins, whether or not its loop runs.
+        if (owner.paused())
+            owner.step.pauseBegan = true;
+        else
+            owner.step.sleptSeconds += std::max(0, milliseconds) / 1000.0;
         real.sleep(milliseconds);
+    }
+    void startLevelTimer() override {
+        owner.levelTimer.started();
+        real.startLevelTimer();
+    }
+    void stopLevelTimer() override {
+        owner.levelTimer.stopped();
+        real.stopLevelTimer();
     }
 
 private:
@@ -69,18 +74,44 @@ public:
 
 private:
     void shown() {
-        if (!owner.game || owner.game->state != STATE_PAUSED) ++owner.picturesShown;
+        if (!owner.paused()) ++owner.step.pictures;
     }
     TimedPlayback& owner;
 };
 
 const TimedCheckpoint* PlaybackTime::at(int64_t frame) const { return atFrame(checkpoints, frame); }
 
+double PlaybackTime::pictureSeconds() const {
+    if (playSteps == 0) return SLOWEST_PICTURE;
+    const double mean = recentSum / static_cast<double>(std::min(playSteps, DISPLAY_STEPS));
+    return std::clamp(mean, FASTEST_PICTURE, SLOWEST_PICTURE);
+}
+
+void PlaybackTime::add(const StepSeen& step) {
+    const double spent = std::max(0.0, step.spent);
+    const double moved = step.inPlay ? std::clamp(step.frameSeconds, 0.0, spent) : 0.0;
+    const double waits =
+        step.sleptSeconds + static_cast<double>(std::max<int64_t>(1, step.pictures)) * pictureSeconds();
+    played += moved;
+    credited += moved + std::min(spent - moved, waits);
+    pauses += step.pauseBegan ? 1 : 0;
+    if (step.inPlay) {
+        playEndFrame = step.framesPlayed;
+        double& oldest = recentSteps[playSteps % DISPLAY_STEPS];
+        recentSum += moved - (playSteps >= DISPLAY_STEPS ? oldest : 0.0);
+        oldest = moved;
+        ++playSteps;
+    }
+    if (step.framesPlayed % CHECKPOINT_FRAMES == 0) checkpoints.push_back({step.framesPlayed, played, credited});
+}
+
 TimedPlayback::TimedPlayback(ReplayPlayer& player, const ReplayHeader& header)
     : player(player),
       measuringHost(std::make_unique<MeasuringHost>(*this, player.host())),
       measuringClock(std::make_unique<MeasuringClock>(*this, player.clock())),
-      claimed(header) {}
+      claimed(header) {
+    player.onLevelTimerTick([this] { levelTimer.ticked(); });
+}
 
 TimedPlayback::~TimedPlayback() = default;
 
@@ -88,28 +119,31 @@ GameHost& TimedPlayback::host() { return *measuringHost; }
 Clock& TimedPlayback::clock() { return *measuringClock; }
 SurfaceTable* TimedPlayback::makeSurfaceTable(Build build) { return new CountingSurfaceTable(*this, build); }
 
+bool TimedPlayback::paused() const { return game && game->state == STATE_PAUSED; }
+
+int64_t TimedPlayback::readClock(int64_t value, bool counter) {
+    claimed.read(value, counter);
+    levelTimer.clockRead(claimed.seconds());
+    return value;
+}
+
 template <typename Step>
-void TimedPlayback::measureStep(Game& g, Step step) {
+void TimedPlayback::measureStep(Game& g, Step run) {
     const double clockBefore = claimed.seconds();
-    sleptMs = 0;
-    picturesShown = 0;
-    const bool inPlay = g.state == STATE_PLAY;
-    step();
-    const double spent = std::max(0.0, claimed.seconds() - clockBefore);
-    const double played = inPlay ? std::clamp(static_cast<double>(g.frameSeconds), 0.0, spent) : 0.0;
-    const double waits =
-        sleptMs / 1000.0 + static_cast<double>(std::max<int64_t>(1, picturesShown)) * SECONDS_PER_PICTURE;
-    measured.played += played;
-    measured.credited += played + std::min(spent - played, waits);
-    const int64_t frames = player.result().frames;
-    if (inPlay) measured.playEndFrame = frames;
-    if (frames % CHECKPOINT_FRAMES == 0) measured.checkpoints.push_back({frames, measured.played, measured.credited});
+    step = StepSeen{};
+    step.inPlay = g.state == STATE_PLAY;
+    run();
+    step.frameSeconds = step.inPlay ? static_cast<double>(g.frameSeconds) : 0.0;
+    step.spent = claimed.seconds() - clockBefore;
+    step.framesPlayed = player.result().frames;
+    measured.add(step);
 }
 
 PlaybackResult TimedPlayback::play(Game& g) {
     game = &g;
     measureStep(g, [&] { player.begin(g); });
     while (!player.ended()) measureStep(g, [&] { player.step(g); });
+    measured.levelTimerHeld = levelTimer.held();
     game = nullptr;
     return player.result();
 }

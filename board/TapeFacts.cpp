@@ -78,6 +78,6 @@ TapeFacts readTapeFacts(const Replay& replay, int32_t seed) {
     facts.seconds = clock.seconds();
     facts.calendarRead = calendar.wasRead();
     facts.calendarFollowsClock = calendar.followsClock();
-    facts.broken = facts.broken || reader.broken();
+    facts.broken = facts.broken || reader.broken() || clock.readBack();
     return facts;
 }

@@ -24,7 +24,7 @@ struct TapeFacts {
     double seconds = 0;  // the game's clock at its last reading
     bool calendarRead = false;
     bool calendarFollowsClock = true;
-    bool broken = false;  // damaged, or more frames or checkpoints than the header allows
+    bool broken = false;  // damaged, a clock that read back, or more frames or checkpoints than the header allows
 
     const TapeCheckpoint* checkpointAt(int64_t frame) const;
 };

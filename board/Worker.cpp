@@ -125,6 +125,8 @@ nlohmann::json timeJson(const PlaybackTime& time) {
     return {{"played", time.played},
             {"credited", time.credited},
             {"playEnd", time.playEndFrame},
+            {"pauses", time.pauses},
+            {"levelTimerHeld", time.levelTimerHeld},
             {"checkpoints", checkpoints}};
 }
 
@@ -133,6 +135,8 @@ PlaybackTime readTime(const nlohmann::json& json) {
     time.played = json.at("played").get<double>();
     time.credited = json.at("credited").get<double>();
     time.playEndFrame = json.at("playEnd").get<int64_t>();
+    time.pauses = json.at("pauses").get<int>();
+    time.levelTimerHeld = json.at("levelTimerHeld").get<bool>();
     for (const nlohmann::json& c : json.at("checkpoints"))
         time.checkpoints.push_back({c.at(0).get<int64_t>(), c.at(1).get<double>(), c.at(2).get<double>()});
     return time;

@@ -84,8 +84,10 @@ void ReplayPlayer::differ() {
 void ReplayPlayer::countTicks() {
     TapeTag next;
     TapeRecord record;
-    while (!drifted && playing && reader.peek(next) && next == TapeTag::levelTimer && reader.next(record))
+    while (!drifted && playing && reader.peek(next) && next == TapeTag::levelTimer && reader.next(record)) {
+        if (tickObserver) tickObserver();
         playing->countdownTick();
+    }
 }
 
 bool ReplayPlayer::take(TapeTag tag, TapeRecord& record) {

@@ -13,6 +13,7 @@
 #include "replay/ReplayFile.h"
 #include "replay/Tape.h"
 
+#include <functional>
 #include <memory>
 
 class Game;
@@ -42,6 +43,8 @@ public:
     bool step(Game& game);
     bool ended() const { return done; }
     PlaybackResult result() const { return outcome; }
+    // Called for each gdi level timer tick the tape hands the game, before it counts down.
+    void onLevelTimerTick(std::function<void()> observer) { tickObserver = std::move(observer); }
 
 private:
     class TapeHost;
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<TapeHost> tapeHost;
     std::unique_ptr<TapeClock> tapeClock;
     PlaybackResult outcome;
+    std::function<void()> tickObserver;
     Game* playing = nullptr;  // the game begun, which the ticks count down
     int64_t lastCounter;
     bool started = false;
