@@ -30,7 +30,8 @@ protected:
 TEST_F(WorkerTest, ReadsTheVerdictOfAWorkerThatReadItsInput) {
     const std::string answer =
         R"(cat >/dev/null; echo '{"matched":true,"score":125,"level":3,"frames":9000,"firstDifference":-1,)"
-        R"("time":{"played":140.5,"credited":150.25,"playEnd":8500,"checkpoints":[[60,1,1.5],[120,2,2.5]]}}')";
+        R"("time":{"played":140.5,"credited":150.25,"playEnd":8500,"pauses":2,"levelTimerHeld":false,)"
+        R"("checkpoints":[[60,1,1.5],[120,2,2.5]]}}')";
     const Verdict verdict = runWorker(program("answers", answer), dir, replay, WorkerLimits{});
     ASSERT_EQ(verdict.kind, Verdict::played);
     EXPECT_TRUE(verdict.result.matched);
@@ -38,6 +39,8 @@ TEST_F(WorkerTest, ReadsTheVerdictOfAWorkerThatReadItsInput) {
     EXPECT_EQ(verdict.result.level, 3);
     EXPECT_EQ(verdict.result.frames, 9000);
     EXPECT_EQ(verdict.time.playEndFrame, 8500);
+    EXPECT_EQ(verdict.time.pauses, 2);
+    EXPECT_FALSE(verdict.time.levelTimerHeld);
     EXPECT_DOUBLE_EQ(verdict.time.credited, 150.25);
     ASSERT_EQ(verdict.time.checkpoints.size(), 2u);
     EXPECT_EQ(verdict.time.checkpoints[1].frame, 120);
