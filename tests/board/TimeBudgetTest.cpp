@@ -166,13 +166,13 @@ TEST(TimeBudget, NoStrategyGainsMoreThanTheBound) {
         accepted.push_back({p.gain - p.bound, s});
         return true;
     };
-    for (int i = 0; i < 1500; ++i) judge(randomStrategy(random));
+    for (int i = 0; i < 4000; ++i) judge(randomStrategy(random));
     ASSERT_FALSE(accepted.empty());
     // From the worst games found, climb: a change is kept when the game is
     // still taken and its gain nearer the bound.
     std::sort(accepted.begin(), accepted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::pair<double, Strategy>> climbers(accepted.begin(),
-                                                      accepted.begin() + std::min<size_t>(10, accepted.size()));
+                                                      accepted.begin() + std::min<size_t>(20, accepted.size()));
     for (auto& [margin, strategy] : climbers) {
         for (int round = 0; round < 100; ++round) {
             const Strategy next = mutated(strategy, random);
