@@ -3,6 +3,7 @@
 #include "graphics/CollisionRegion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,6 +22,24 @@ ColorRef from565(uint32_t p) {
     const int r = static_cast<int>((p >> 11) & 0x1F), g = static_cast<int>((p >> 5) & 0x3F),
               b = static_cast<int>(p & 0x1F);
     return rgb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
+
+// Pixels a row loop takes at once: steps of a fixed size, which the compiler
+// turns into vector operations even where it vectorises no loop (-O2).
+constexpr int PIXELS_A_STEP = 8;
+
+// to[i] = mix(from[i], to[i], i) along a row; from and to do not overlap.
+template <class Mix>
+void mixRow(const uint32_t* from, uint32_t* to, int count, Mix mix) {
+    int i = 0;
+    for (; i + PIXELS_A_STEP <= count; i += PIXELS_A_STEP) {
+        uint32_t in[PIXELS_A_STEP], out[PIXELS_A_STEP];
+        std::memcpy(in, from + i, sizeof in);
+        std::memcpy(out, to + i, sizeof out);
+        for (int k = 0; k < PIXELS_A_STEP; ++k) out[k] = mix(in[k], out[k], i + k);
+        std::memcpy(to + i, out, sizeof out);
+    }
+    for (; i < count; ++i) to[i] = mix(from[i], to[i], i);
 }
 
 }  // namespace
@@ -109,15 +128,26 @@ int SoftSurfaceTable::copySurface(SurfaceHandle destination, SurfaceHandle sourc
     if (!to || !from) return 0;
     Picture& dst = to->picture;
     const Picture& src = from->picture;
-    if (!isDdraw()) {
+    if (!screenDrawn) return 1;
+    if (isDdraw())
+        scale(src, dst);
+    else
         blit(src, 0, 0, std::min(src.width, dst.width), std::min(src.height, dst.height), dst, 0, 0);
-        return 1;
-    }
-    // ddraw: the blitter scales the source to the destination's size.
-    for (int y = 0; y < dst.height; ++y)
-        for (int x = 0; x < dst.width; ++x)
-            dst.at(x, y) = src.at(x * src.width / dst.width, y * src.height / dst.height);
     return 1;
+}
+
+// ddraw: the blitter scales the source to the destination's size.
+void SoftSurfaceTable::scale(const Picture& src, Picture& dst) {
+    std::vector<int> columns(static_cast<size_t>(dst.width));
+    for (int x = 0; x < dst.width; ++x) columns[x] = x * src.width / dst.width;
+    for (int y = 0; y < dst.height; ++y) {
+        const uint32_t* from = src.row(y * src.height / dst.height);
+        uint32_t* to = dst.row(y);
+        if (src.width == dst.width)
+            std::memmove(to, from, static_cast<size_t>(dst.width) * sizeof *to);
+        else
+            for (int x = 0; x < dst.width; ++x) to[x] = from[columns[x]];
+    }
 }
 
 void SoftSurfaceTable::drawInto(SurfaceHandle destination, SurfaceHandle source, int x, int y) {
@@ -128,12 +158,12 @@ void SoftSurfaceTable::drawInto(SurfaceHandle destination, SurfaceHandle source,
     Picture& dst = to->picture;
     // ddraw does not clip: a rectangle leaving the destination is refused.
     if (isDdraw() && (x < 0 || y < 0 || x + src.width > dst.width || y + src.height > dst.height)) return;
-    blit(src, 0, 0, src.width, src.height, dst, x, y);
+    if (screenDrawn) blit(src, 0, 0, src.width, src.height, dst, x, y);
 }
 
 void SoftSurfaceTable::fillSurface(SurfaceHandle handle, int red, int green, int blue) {
     Record* record = slots.find(handle);
-    if (!record) return;
+    if (!record || !screenDrawn) return;
     std::fill(record->picture.pixels.begin(), record->picture.pixels.end(), native(rgb(red, green, blue)));
 }
 
@@ -169,46 +199,56 @@ void SoftSurfaceTable::drawKeyed(SurfaceHandle handle, int x, int y) {
 
 // gdi: opaque pixels become (back AND tint) OR (image AND NOT tint); clipped on all sides.
 void SoftSurfaceTable::blitKeyedGdi(const Record& record, int x, int y) {
-    if (!screenDrawn) return;
     const Picture& src = record.picture;
-    for (int j = 0; j < src.height; ++j)
-        for (int i = 0; i < src.width; ++i) {
-            if (record.mask[src.index(i, j)] || !backBuffer.contains(x + i, y + j)) continue;
-            uint32_t& back = backBuffer.at(x + i, y + j);
-            back = (back & tint) | (src.at(i, j) & ~tint & 0xFFFFFFu);
-        }
+    const Span span = backBuffer.inside(x, y, src.width, src.height);
+    if (!screenDrawn || span.empty()) return;
+    const uint32_t kept = tint, drawn = ~tint & 0xFFFFFFu;
+    for (int j = span.top; j < span.bottom; ++j) {
+        const uint8_t* transparent = record.mask.data() + src.index(span.left, j);
+        const uint32_t* from = src.row(j) + span.left;
+        uint32_t* to = backBuffer.row(y + j) + x + span.left;
+        mixRow(from, to, span.width(), [transparent, kept, drawn](uint32_t image, uint32_t back, int i) {
+            return transparent[i] ? back : (back & kept) | (image & drawn);
+        });
+    }
 }
 
 // ddraw: clipped horizontally only; a rectangle leaving the screen vertically is refused.
+// In 64 bits: a position far off the screen must not wrap around.
 void SoftSurfaceTable::blitKeyedDdraw(Record& record, int x, int y, int width, int height) {
-    int left = 0, right = width;
+    int64_t left = 0, right = width;
     if (x < 0) {
-        left = -x;
+        left = -int64_t{x};
         x = 0;
-    } else if (x + width > backBuffer.width) {
-        right = backBuffer.width - x;
+    } else if (int64_t{x} + width > backBuffer.width) {
+        right = int64_t{backBuffer.width} - x;
     }
     record.x = x;
     record.y = y;
     const Picture& src = record.picture;
     const bool accepted = right > left && right <= src.width && height >= 1 && height <= src.height && y >= 0 &&
-                          y + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
+                          int64_t{y} + height <= backBuffer.height && x + (right - left) <= backBuffer.width;
     if (!accepted || !screenDrawn) return;
-    for (int j = 0; j < height; ++j)
-        for (int i = left; i < right; ++i) {
-            const uint32_t p = src.at(i, j);
-            if (p != colorKey) backBuffer.at(x + i - left, y + j) = p;
-        }
+    // The key in a local: a store through the row could change the member.
+    const uint32_t key = colorKey;
+    for (int j = 0; j < height; ++j) {
+        const uint32_t* from = src.row(j) + left;
+        uint32_t* to = backBuffer.row(y + j) + x;
+        mixRow(from, to, static_cast<int>(right - left),
+               [key](uint32_t image, uint32_t back, int) { return image != key ? image : back; });
+    }
 }
 
 void SoftSurfaceTable::drawStretched(SurfaceHandle handle, int x, int y, int width, int height) {
     const Record* record = slots.find(handle);
     if (isDdraw() || !record || width < 1 || height < 1 || !screenDrawn) return;
     const Picture& src = record->picture;
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
-            if (backBuffer.contains(x + i, y + j))
-                backBuffer.at(x + i, y + j) = src.at(i * src.width / width, j * src.height / height);
+    const Span span = backBuffer.inside(x, y, width, height);
+    for (int j = span.top; j < span.bottom; ++j) {
+        const uint32_t* from = src.row(j * src.height / height);
+        uint32_t* to = backBuffer.row(y + j) + x + span.left;
+        for (int i = 0; i < span.width(); ++i) to[i] = from[(span.left + i) * src.width / width];
+    }
 }
 
 void SoftSurfaceTable::drawKeyedPart(SurfaceHandle handle, int x, int y, int width, int height) {
@@ -263,12 +303,34 @@ ColorRef SoftSurfaceTable::setKeyedTint(int red, int green, int blue) {
     return previous;
 }
 
+SoftSurfaceTable::Span SoftSurfaceTable::Picture::inside(int x, int y, int w, int h) const {
+    // In 64 bits: a position far off the picture must not wrap around.
+    const int64_t left = std::max<int64_t>(0, -int64_t{x}), top = std::max<int64_t>(0, -int64_t{y});
+    const int64_t right = std::min<int64_t>(w, int64_t{width} - x), bottom = std::min<int64_t>(h, int64_t{height} - y);
+    if (left >= right || top >= bottom) return Span{};
+    return Span{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+}
+
+SoftSurfaceTable::Span SoftSurfaceTable::Span::operator&(const Span& other) const {
+    const Span both{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                    std::min(bottom, other.bottom)};
+    return both.empty() ? Span{} : both;
+}
+
+// The part inside both pictures, a row at a time; within one picture, in
+// the order that reads each row before it is overwritten, as a blitter does.
 void SoftSurfaceTable::blit(const Picture& source, int srcLeft, int srcTop, int width, int height, Picture& destination,
                             int x, int y) {
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
-            if (source.contains(srcLeft + i, srcTop + j) && destination.contains(x + i, y + j))
-                destination.at(x + i, y + j) = source.at(srcLeft + i, srcTop + j);
+    const Span span = source.inside(srcLeft, srcTop, width, height) & destination.inside(x, y, width, height);
+    if (span.empty()) return;
+    const auto copyRow = [&](int j) {
+        std::memmove(destination.row(y + j) + x + span.left, source.row(srcTop + j) + srcLeft + span.left,
+                     static_cast<size_t>(span.width()) * sizeof(uint32_t));
+    };
+    if (&source == &destination && y > srcTop)
+        for (int j = span.bottom - 1; j >= span.top; --j) copyRow(j);
+    else
+        for (int j = span.top; j < span.bottom; ++j) copyRow(j);
 }
 
 int SoftSurfaceTable::widthOf(SurfaceHandle handle) const {

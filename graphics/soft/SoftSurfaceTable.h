@@ -40,9 +40,10 @@ public:
     void setPosition(SurfaceHandle handle, int x, int y) override;
     int collide(SurfaceHandle first, SurfaceHandle second) override;
 
-    // Off: drawing on the screen only records where each picture went, for
-    // playing a game back when nobody watches. The rules read no screen pixel,
-    // only the pictures' own and their positions.
+    // Off: nothing is drawn, on the screen or into a surface; drawing only
+    // records where each picture went, for playing a game back when nobody
+    // watches. The rules read no pixel drawn, only those of the pictures as
+    // loaded, cut or duplicated, and where each went.
     void setScreenDrawn(bool drawn) { screenDrawn = drawn; }
 
     void present() override;
@@ -76,6 +77,14 @@ public:
     void loseSurfaces(int refusedRestores = 0);
 
 private:
+    // Rows top to bottom and columns left to right of a rectangle; empty
+    // when it has no pixel.
+    struct Span {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return right <= left || bottom <= top; }
+        int width() const { return right - left; }
+        Span operator&(const Span& other) const;
+    };
     // Pixels in the program's native form: RGB colour values (gdi) or
     // 5-6-5 words (ddraw).
     struct Picture {
@@ -84,7 +93,11 @@ private:
         std::vector<uint32_t> pixels;
         uint32_t at(int x, int y) const { return pixels[index(x, y)]; }
         uint32_t& at(int x, int y) { return pixels[index(x, y)]; }
+        const uint32_t* row(int y) const { return pixels.data() + index(0, y); }
+        uint32_t* row(int y) { return pixels.data() + index(0, y); }
         bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+        // The part of a w x h rectangle at (x, y) that lies in the picture, in the rectangle's own coordinates.
+        Span inside(int x, int y, int w, int h) const;
         size_t index(int x, int y) const {
             return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
         }
@@ -101,6 +114,7 @@ private:
     bool isDdraw() const { return build == Build::ddraw; }
     void blitKeyedGdi(const Record& record, int x, int y);
     void blitKeyedDdraw(Record& record, int x, int y, int width, int height);
+    static void scale(const Picture& source, Picture& destination);
     static void blit(const Picture& source, int srcLeft, int srcTop, int width, int height, Picture& destination, int x,
                      int y);
 
