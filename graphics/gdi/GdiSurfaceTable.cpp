@@ -1,6 +1,7 @@
 #include "graphics/gdi/GdiSurfaceTable.h"
 
 #include "graphics/CollisionRegion.h"
+#include "graphics/gdi/PictureInWindow.h"
 #include "graphics/soft/Bitmap.h"
 
 #include <algorithm>
@@ -243,8 +244,9 @@ void GdiSurfaceTable::present() { presentAt(0, 0); }
 
 void GdiSurfaceTable::presentAt(int x, int y) {
     if (!isOpen) return;
+    const PicturePlace place = placePictureIn(window, displayWidth, displayHeight);
     HDC windowDc = GetDC(window);
-    BitBlt(windowDc, x, y, displayWidth, displayHeight, backBufferDc, 0, 0, SRCCOPY);
+    copyPicture(windowDc, place, backBufferDc, displayWidth, displayHeight, x, y);
     ReleaseDC(window, windowDc);
 }
 

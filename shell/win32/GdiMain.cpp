@@ -52,6 +52,15 @@ void presentIfOpen() {
     if (shown.surfaces) shown.surfaces->present();
 }
 
+// The black around the picture comes from erasing what the window asks to
+// repaint, so the picture is presented after.
+void repaint(HWND window) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    presentIfOpen();
+}
+
 void askToWatchDropped(HDROP drop) {
     char path[MAX_PATH];
     if (DragQueryFileA(drop, 0, path, sizeof path)) watchRequest.ask(path);
@@ -82,6 +91,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_KEYDOWN:
             if (watchControls.active && watchControls.keyDown(wParam)) return 0;
             break;
+        case WM_SYSKEYDOWN:
+        case WM_SYSCHAR:
+            if (takeWholeScreenKey(window, message, wParam, lParam)) return 0;
+            break;
         case WM_DROPFILES: askToWatchDropped(reinterpret_cast<HDROP>(wParam)); return 0;
         case WM_TIMER: host.countLevelTimerTick(); return 0;
         case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
@@ -90,7 +103,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             presentIfOpen();
             break;
         case WM_KILLFOCUS: game.hasFocus = 0; return 0;
-        case WM_PAINT: presentIfOpen(); break;
+        case WM_PAINT: repaint(window); return 0;
         case WM_DESTROY:
             host.requestQuit();
             watchControls.stopAsked = true;

@@ -6,12 +6,44 @@ namespace {
 
 constexpr char CLASS_NAME[] = "Quarzo";
 constexpr char CAPTION[] = "Quarzo - an underwater arcade game by the kites";
-constexpr int WINDOW_WIDTH = 645;  // leaves a client area of about 640 x 480
-constexpr int WINDOW_HEIGHT = 505;
+constexpr DWORD FRAMED_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr DWORD WHOLE_SCREEN_STYLE = WS_POPUP;
+constexpr int CLIENT_WIDTH = 640;
+constexpr int CLIENT_HEIGHT = 480;
 constexpr char LOADING_LINE[] = " *** Please stand by while loading datas *** ";
+constexpr LPARAM ALT_HELD = 1 << 29;
+constexpr LPARAM KEY_WAS_DOWN = 1 << 30;
+
+// Where the framed window was before it covered the whole screen.
+WINDOWPLACEMENT framedPlacement = [] {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    return placement;
+}();
+
+void coverWholeScreen(HWND window, LONG_PTR style) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowPlacement(window, &framedPlacement) ||
+        !GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    SetWindowLongPtrA(window, GWL_STYLE, (style & ~FRAMED_STYLE) | WHOLE_SCREEN_STYLE);
+    const RECT& screen = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+}
+
+void restoreFrame(HWND window, LONG_PTR style) {
+    SetWindowLongPtrA(window, GWL_STYLE, (style & ~WHOLE_SCREEN_STYLE) | FRAMED_STYLE);
+    SetWindowPlacement(window, &framedPlacement);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+}
 
 }  // namespace
 
+// The outer size is worked out from the style, since frames differ in
+// thickness between systems and themes.
 HWND createMainWindow(HINSTANCE instance, int showCommand, WNDPROC windowProc) {
     WNDCLASSA windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -23,8 +55,11 @@ HWND createMainWindow(HINSTANCE instance, int showCommand, WNDPROC windowProc) {
     windowClass.lpszClassName = CLASS_NAME;
     if (!RegisterClassA(&windowClass)) return nullptr;
 
-    HWND window = CreateWindowExA(0, CLASS_NAME, CAPTION, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
+    RECT outer{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+    AdjustWindowRectEx(&outer, FRAMED_STYLE, FALSE, 0);
+    HWND window =
+        CreateWindowExA(0, CLASS_NAME, CAPTION, FRAMED_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                        outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
     if (!window) return nullptr;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
@@ -33,9 +68,22 @@ HWND createMainWindow(HINSTANCE instance, int showCommand, WNDPROC windowProc) {
 
 void drawLoadingLine(HWND window) {
     HDC dc = GetDC(window);
-    RECT line{0, 220, 640, 240};
-    DrawTextA(dc, LOADING_LINE, -1, &line, DT_CENTER);
+    RECT client{};
+    GetClientRect(window, &client);
+    DrawTextA(dc, LOADING_LINE, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ReleaseDC(window, dc);
+}
+
+bool takeWholeScreenKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCHAR && wParam == '\r') return true;
+    if (message != WM_SYSKEYDOWN || wParam != VK_RETURN || !(lParam & ALT_HELD)) return false;
+    if (lParam & KEY_WAS_DOWN) return true;
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    if (style & WHOLE_SCREEN_STYLE)
+        restoreFrame(window, style);
+    else
+        coverWholeScreen(window, style);
+    return true;
 }
 
 void deliverTypedCharacter(Game& game, WPARAM character) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What both programs do with their one window: the class "Quarzo", the
-// window itself, the loading line, and typed keys handed to the game.
+// window itself (a client area of 640 x 480 to start, resizable), the loading
+// line, the window's own keys, and typed keys handed to the game.
 
 #include "game/Game.h"
 
@@ -11,6 +12,10 @@
 // either fails.
 HWND createMainWindow(HINSTANCE instance, int showCommand, WNDPROC windowProc);
 void drawLoadingLine(HWND window);
+// Alt+Enter, which toggles the window between its frame and borderless over
+// the whole screen; the character it types after is taken too. True when the
+// message was one of them and has been handled.
+bool takeWholeScreenKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A WM_CHAR's character as the game reads it: lastKey, then keyPressed.
 // Characters that type nothing are not delivered.
 void deliverTypedCharacter(Game& game, WPARAM character);
