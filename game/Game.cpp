@@ -137,11 +137,6 @@ void Game::drawPicture(SurfaceHandle surface, int x, int y) {
         surfaces->drawKeyed(surface, x, y);
 }
 
-signed char Game::cellAt(int column, int row) const {
-    if (column < 0 || column >= GRID_COLUMNS || row < 0 || row >= GRID_ROWS) return CELL_EMPTY;
-    return grid[column][row];
-}
-
 void Game::setCell(int column, int row, signed char value) {
     if (column < 0 || column >= GRID_COLUMNS || row < 0 || row >= GRID_ROWS) return;
     grid[column][row] = value;

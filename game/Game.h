@@ -128,7 +128,11 @@ public:
 
     // The block grid by column and row; a cell outside it reads as empty
     // and ignores writes, whatever a position or a long frame gives.
-    signed char cellAt(int column, int row) const;
+    // Inline: the rules look cells up hundreds of times a frame.
+    signed char cellAt(int column, int row) const {
+        if (column < 0 || column >= GRID_COLUMNS || row < 0 || row >= GRID_ROWS) return CELL_EMPTY;
+        return grid[column][row];
+    }
     void setCell(int column, int row, signed char value);
 
     const Build build;
