@@ -11,6 +11,20 @@ constexpr uint32_t TAPE_BYTES_PER_FRAME = 64;
 constexpr uint32_t TAPE_BYTES_FOR_WAITS = 1u << 20;
 constexpr int64_t FRAMES_PER_SECOND = 60;
 constexpr int64_t FRAMES_MARGIN = 600;
+constexpr size_t MAX_PROGRAM_VERSION = 16;
+
+// What a program writes as its version: digits and dots, a digit first.
+bool programVersionText(const std::string& version) {
+    if (version.empty() || version.size() > MAX_PROGRAM_VERSION || version[0] < '0' || version[0] > '9') return false;
+    for (char c : version)
+        if (c != '.' && (c < '0' || c > '9')) return false;
+    return true;
+}
+
+// The page plays by the ddraw program's rules; gdi by its own.
+bool programPlaysByRules(uint8_t program, uint8_t rules) {
+    return rules == (program == REPLAY_PROGRAM_GDI ? REPLAY_RULES_GDI : REPLAY_RULES_DDRAW);
+}
 
 }  // namespace
 
@@ -21,6 +35,9 @@ bool readSubmissionHeader(const uint8_t* data, size_t size, PackedReplay& packed
     if (header.ticket.empty()) return error = "no ticket in the replay", false;
     if (!header.finished) return error = "the game was not finished", false;
     if (!typableName(header.name)) return error = "the name has characters the game cannot type", false;
+    if (!programVersionText(header.programVersion)) return error = "the program version is not a version", false;
+    if (!programPlaysByRules(header.program, header.rules))
+        return error = "the program does not play by the replay's rules", false;
     if (packed.tapeSize > tapeLimit(header.frames)) return error = "the tape is larger than its frames can fill", false;
     return true;
 }

@@ -148,6 +148,48 @@ TEST(Submission, RefusesWhatIsNotAWholeGameUnderATicket) {
     }
 }
 
+// Every header field is what a program writes: the version as its digits
+// and dots (a version that is not text once took the whole table down), and
+// the program byte with the rules it plays by, the page's being ddraw's.
+TEST(Submission, TheHeaderHoldsOnlyWhatAProgramWrites) {
+    struct Case {
+        const char* version;
+        uint8_t program;
+        uint8_t rules;
+        const char* reason;  // null when the header holds
+    };
+    const char* notAVersion = "the program version is not a version";
+    const char* otherRules = "the program does not play by the replay's rules";
+    const Case cases[] = {
+        {"1.1", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, nullptr},
+        {"1.1", REPLAY_PROGRAM_DDRAW, REPLAY_RULES_DDRAW, nullptr},
+        {"1.1", REPLAY_PROGRAM_GDI, REPLAY_RULES_GDI, nullptr},
+        {"12.0.3", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, nullptr},
+        {"1.1\xff", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, notAVersion},
+        {"", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, notAVersion},
+        {".1", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, notAVersion},
+        {"1.1 <b>", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, notAVersion},
+        {"1.1.1.1.1.1.1.1.1", REPLAY_PROGRAM_WEB, REPLAY_RULES_DDRAW, notAVersion},
+        {"1.1", REPLAY_PROGRAM_WEB, REPLAY_RULES_GDI, otherRules},
+        {"1.1", REPLAY_PROGRAM_DDRAW, REPLAY_RULES_GDI, otherRules},
+        {"1.1", REPLAY_PROGRAM_GDI, REPLAY_RULES_DDRAW, otherRules},
+    };
+    for (const Case& c : cases) {
+        Replay replay = smallReplay();
+        replay.header.programVersion = c.version;
+        replay.header.program = c.program;
+        replay.header.rules = c.rules;
+        const std::vector<uint8_t> bytes = writeReplay(replay);
+        PackedReplay packed;
+        std::string error;
+        EXPECT_EQ(readSubmissionHeader(bytes.data(), bytes.size(), packed, error), c.reason == nullptr)
+            << c.version << " " << int{c.program} << " " << int{c.rules};
+        if (c.reason) {
+            EXPECT_EQ(error, c.reason) << c.version;
+        }
+    }
+}
+
 TEST(Submission, UnreadableBytesGetTheReadersReason) {
     const std::vector<uint8_t> good = writeReplay(smallReplay());
     const std::vector<std::vector<uint8_t>> bad = {
