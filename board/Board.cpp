@@ -1,13 +1,13 @@
 #include "board/Board.h"
 
 #include "board/Crypto.h"
+#include "board/GameKey.h"
 #include "board/Submission.h"
 #include "board/Tickets.h"
 #include "replay/PicturesHash.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdio>
 
 using nlohmann::json;
@@ -20,6 +20,15 @@ constexpr int RETRY_RATE = 60;
 constexpr size_t MAX_ROW_IDS = 100;
 constexpr int MAX_TABLE = 100;
 constexpr int64_t TICKET_GRACE_SECONDS = 4 * 3600;
+// A report's frame may be at most twice the game's speed past the ticket's
+// issue, and this much more: nothing a genuine game sends comes near it.
+constexpr int64_t REPORT_FRAMES_PER_SECOND = 2 * 60;
+constexpr int64_t REPORT_SLACK_MS = 10000;
+constexpr char TOO_MANY[] = "too many requests; try again in a minute";
+
+// Text that is not UTF-8 (a row stored before its fields were checked) is
+// shown with replacement characters rather than failing the whole answer.
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 json rowJson(const Row& row) {
     return {{"id", row.id},     {"name", row.name},       {"score", row.score},   {"level", row.level},
@@ -54,7 +63,7 @@ private:
 Answer rowsAnswer(const std::vector<Row>& rows) {
     json list = json::array();
     for (const Row& row : rows) list.push_back(rowJson(row));
-    return {200, json{{"rows", list}}.dump()};
+    return {200, jsonText(json{{"rows", list}})};
 }
 
 // The text as a number within [low, high], or fallback when empty.
@@ -88,11 +97,14 @@ int ticketRefusal(TicketCheck check, std::string& reason) {
 
 void log(const std::string& line) { std::fprintf(stderr, "quarzo-board: %s\n", line.c_str()); }
 
+bool reachableSinceIssue(int64_t frame, const Ticket& ticket, int64_t nowMs) {
+    return frame * 1000 / REPORT_FRAMES_PER_SECOND <= nowMs - ticket.issued * 1000 + REPORT_SLACK_MS;
+}
+
 }  // namespace
 
-int64_t systemClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+Board::Clock databaseClock(Storage& storage) {
+    return [&storage] { return storage.clockMs(); };
 }
 
 Board::Board(Storage& storage, Verifier& verifier, const BoardSettings& settings, Clock clock)
@@ -103,27 +115,33 @@ Board::Board(Storage& storage, Verifier& verifier, const BoardSettings& settings
       clock(std::move(clock)) {}
 
 Answer Board::refusal(int status, const std::string& reason, int retryAfter) {
-    return {status, json{{"error", reason}}.dump(), "application/json", retryAfter};
+    return {status, jsonText(json{{"error", reason}}), "application/json", retryAfter};
 }
 
+// Every input fault is answered 400 where it is found; whatever else goes
+// wrong is the board's own, and is logged.
 Answer Board::guarded(const std::function<Answer()>& answer) {
     try {
         return answer();
     } catch (const DatabaseUnavailable& error) {
         log(std::string("database unavailable: ") + error.what());
         return refusal(503, "the board's database is unavailable", RETRY_DATABASE);
+    } catch (const std::exception& error) {
+        log(std::string("internal error: ") + error.what());
+    } catch (...) {
+        log("internal error");
     }
+    return refusal(500, "the board failed; try again later");
 }
 
-bool Board::allowed(RequestKind kind, const std::string& address) {
-    pruneNow();
-    return limiter.allow(kind, address, clock());
+bool Board::allowed(RequestKind kind, const std::string& address, int64_t now) {
+    pruneNow(now);
+    return limiter.allow(kind, address, now);
 }
 
 // Once a minute, by whichever instance comes first: old counts and the
 // reports of tickets that have expired.
-void Board::pruneNow() {
-    const int64_t now = clock();
+void Board::pruneNow(int64_t now) {
     int64_t last = prunedMinute.load();
     if (now / 60000 == last || !prunedMinute.compare_exchange_strong(last, now / 60000)) return;
     storage.prune(now, (settings.ticketLifetimeSeconds + TICKET_GRACE_SECONDS + 3600) * 1000);
@@ -131,18 +149,22 @@ void Board::pruneNow() {
 
 Answer Board::issueTicket(const std::string& address) {
     return guarded([&] {
-        if (!allowed(RequestKind::ticket, address))
-            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        const int64_t now = clock();
+        if (!allowed(RequestKind::ticket, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
+        const int64_t startWindowMs = static_cast<int64_t>(settings.pace.startWindow * 1000);
+        if (!limiter.holdTicket(address, now, startWindowMs))
+            return refusal(429, "too many tickets at once; try again in two minutes",
+                           static_cast<int>(startWindowMs / 1000));
         Ticket ticket;
-        const std::string text = ::issueTicket(settings.key, clock() / 1000, settings.ticketLifetimeSeconds, ticket);
-        return Answer{201, json{{"ticket", text}, {"seed", ticket.seed}, {"expires", ticket.expires}}.dump()};
+        const std::string text = ::issueTicket(settings.key, now / 1000, settings.ticketLifetimeSeconds, ticket);
+        return Answer{201, jsonText(json{{"ticket", text}, {"seed", ticket.seed}, {"expires", ticket.expires}})};
     });
 }
 
 Answer Board::progress(const std::string& body, const std::string& address) {
     return guarded([&] {
-        if (!allowed(RequestKind::progress, address))
-            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        const int64_t now = clock();
+        if (!allowed(RequestKind::progress, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         const json report = json::parse(body, nullptr, false);
         if (!report.is_object()) return refusal(400, "the report is not a JSON object");
         const auto ticketText = report.find("ticket");
@@ -157,11 +179,10 @@ Answer Board::progress(const std::string& body, const std::string& address) {
         const std::string hash = checkpoint->get<std::string>();
         if (!isLowerHex(hash, 16)) return refusal(400, "the checkpoint is not 16 hex digits");
 
-        const int64_t now = clock();
         Ticket ticket;
-        if (Answer refused = ticketInPlay(ticketText->get<std::string>(), ticket); refused.status != 0) return refused;
-        if (auto first = storage.firstReport(ticket.id); first && reportedAheadOfTime(*first, frameNumber, now))
-            return refusal(409, "progress reported ahead of time");
+        if (Answer refused = ticketInPlay(ticketText->get<std::string>(), now, ticket); refused.status != 0)
+            return refused;
+        if (!reachableSinceIssue(frameNumber, ticket, now)) return refusal(409, "progress reported ahead of time");
         storage.addReport(ticket.id, {frameNumber, now, std::strtoull(hash.c_str(), nullptr, 16)});
         return Answer{204, ""};
     });
@@ -169,8 +190,8 @@ Answer Board::progress(const std::string& body, const std::string& address) {
 
 Answer Board::submit(const std::string& body, const std::string& address) {
     return guarded([&] {
-        if (!allowed(RequestKind::submission, address))
-            return refusal(429, "too many requests; try again in a minute", RETRY_RATE);
+        const int64_t now = clock();
+        if (!allowed(RequestKind::submission, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         if (body.size() > MAX_SUBMISSION_BYTES) return refusal(413, "request body too large");
         const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
         const std::string sha256 = sha256Hex(bytes, body.size());
@@ -182,8 +203,8 @@ Answer Board::submit(const std::string& body, const std::string& address) {
         std::string reason;
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
         Ticket ticket;
-        if (Answer refused = ticketInPlay(packed.header.ticket, ticket); refused.status != 0) return refused;
-        if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, clock() / 1000))
+        if (Answer refused = ticketInPlay(packed.header.ticket, now, ticket); refused.status != 0) return refused;
+        if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, now / 1000))
             return refusal(400, "more frames than the time since the ticket allows");
         if (packed.header.picturesHash != settings.picturesHash) return refusal(400, "recorded with other pictures");
 
@@ -203,13 +224,12 @@ Answer Board::submit(const std::string& body, const std::string& address) {
 // when it can. A game that began before its ticket expired (its first report
 // arrived in time) goes on, and may be sent, for a while after: a game lasts
 // three hours at most.
-Answer Board::ticketInPlay(const std::string& text, Ticket& ticket) {
-    const int64_t now = clock();
+Answer Board::ticketInPlay(const std::string& text, int64_t now, Ticket& ticket) {
     std::string reason;
     const TicketCheck check = checkTicket(settings.key, text, now / 1000, ticket);
     if (check == TicketCheck::expired && now / 1000 < ticket.expires + TICKET_GRACE_SECONDS) {
-        const auto first = storage.firstReport(ticket.id);
-        if (!first || first->receivedMs >= ticket.expires * 1000) return refusal(409, "ticket expired");
+        const auto first = storage.firstReportMs(ticket.id);
+        if (!first || *first >= ticket.expires * 1000) return refusal(409, "ticket expired");
     } else if (int status = ticketRefusal(check, reason)) {
         return refusal(status, reason);
     }
@@ -249,23 +269,26 @@ Answer Board::playAndKeep(const Submission& submission, const Ticket& ticket, co
 
     Row row{0,      header.name,        played.score, played.level, clock() / 1000, header.programVersion,
             sha256, programName(header)};
-    switch (storage.insertRun(ticket.id, row, std::vector<uint8_t>(body.begin(), body.end()))) {
+    const std::string game = gameKey(submission.facts, verdict.time.playEndFrame);
+    switch (storage.insertRun(ticket.id, row, game, std::vector<uint8_t>(body.begin(), body.end()))) {
         case Insertion::made:
             log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));
             return rowAnswer(201, row);
         case Insertion::sameReplay: return rowAnswer(200, row);
         case Insertion::ticketSpent: return refusal(409, "ticket already used");
+        case Insertion::sameGame: return refusal(409, "this game is on the table already, sent under another ticket");
     }
     return refusal(500, "internal error");
 }
 
 // A row as a submission's answer: where it stands on the table too.
 Answer Board::rowAnswer(int status, const Row& row) {
+    if (row.hidden) return refusal(410, "this game's row was taken off the table");
     const Standing standing = storage.standing(row);
     json answer = rowJson(row);
     answer["place"] = standing.place;
     answer["of"] = standing.of;
-    return Answer{status, answer.dump()};
+    return Answer{status, jsonText(answer)};
 }
 
 Answer Board::table(const std::string& limitText, const std::string& offsetText) {

@@ -45,11 +45,12 @@ public:
     static Answer refusal(int status, const std::string& reason, int retryAfter = 0);
 
 private:
-    // Runs an answer, turning an unreachable database into 503 with Retry-After.
+    // Runs an answer: an unreachable database is 503 with Retry-After, any
+    // other exception a JSON 500.
     Answer guarded(const std::function<Answer()>& answer);
-    bool allowed(RequestKind kind, const std::string& address);
-    void pruneNow();
-    Answer ticketInPlay(const std::string& text, struct Ticket& ticket);
+    bool allowed(RequestKind kind, const std::string& address, int64_t now);
+    void pruneNow(int64_t now);
+    Answer ticketInPlay(const std::string& text, int64_t now, struct Ticket& ticket);
     Answer playAndKeep(const struct Submission& submission, const struct Ticket& ticket, const std::string& body,
                        const std::string& sha256);
     Answer rowAnswer(int status, const Row& row);
@@ -63,5 +64,7 @@ private:
     std::atomic<int> unpacking{0};
 };
 
-// Milliseconds since the Unix epoch, from the system's clock.
-int64_t systemClockMs();
+// The board's one clock: its database's. With several instances on one
+// database, a report's time and a ticket's issue do not depend on which
+// instance answered.
+Board::Clock databaseClock(Storage& storage);

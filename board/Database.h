@@ -41,6 +41,9 @@ public:
     virtual void script(const std::string& sql) = 0;
     // A blob column's bytes, as query() gave the column.
     virtual std::vector<uint8_t> blob(const std::string& column) const = 0;
+    // Milliseconds since the Unix epoch by the database's clock: every
+    // instance sharing the database reads the same one.
+    virtual int64_t clockMs() = 0;
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws

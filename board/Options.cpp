@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -22,14 +23,20 @@ bool fail(const std::string& reason) {
     return false;
 }
 
+// T,P,S[,H]: without H, a client holds a third of a minute's tickets at once, as by default.
 bool readLimits(const std::string& text, RateLimits& limits) {
-    long long values[3];
+    std::vector<long long> values;
     std::stringstream parts(text);
     std::string part;
-    for (long long& value : values)
-        if (!std::getline(parts, part, ',') || !readInteger(part, 1, 1000000, value)) return false;
-    if (std::getline(parts, part, ',')) return false;
-    limits = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2])};
+    long long value = 0;
+    while (std::getline(parts, part, ',')) {
+        if (values.size() == 4 || !readInteger(part, 1, 1000000, value)) return false;
+        values.push_back(value);
+    }
+    if (values.size() < 3) return false;
+    const long long held = values.size() == 4 ? values[3] : (values[0] + 2) / 3;
+    limits = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+              static_cast<int>(held)};
     return true;
 }
 
@@ -56,8 +63,10 @@ void printUsage() {
         "  --ticket-hours N       how long a ticket lasts (default 6, at most 48)\n"
         "  --workers N            playbacks at once (default: one per core)\n"
         "  --queue N              submissions that may wait for playback before 503 (default 8 per worker)\n"
-        "  --rate-limits T,P,S    tickets, progress reports and submissions one client address\n"
-        "                         may make in a minute (default 30,240,20)\n"
+        "  --rate-limits T,P,S[,H]  tickets, progress reports and submissions one client address\n"
+        "                         may make in a minute, and tickets it may hold within a\n"
+        "                         ticket's 120 s start window (default 30,240,20,10; H is\n"
+        "                         a third of T when left out)\n"
         "  --hidden-allowance S   seconds a game may spend hidden or paused in all (default 180)\n"
         "  --trust-proxy          take the client's address from X-Forwarded-For (last entry):\n"
         "                         only behind a reverse proxy that sets it\n"

@@ -151,3 +151,9 @@ std::vector<uint8_t> PostgresDatabase::blob(const std::string& column) const {
     if (!bytes) throw std::runtime_error("a replay column cannot be read");
     return std::vector<uint8_t>(bytes.get(), bytes.get() + length);
 }
+
+// clock_timestamp(), not now(): the time of this statement, not of its transaction's start.
+int64_t PostgresDatabase::clockMs() {
+    const auto rows = query("SELECT (EXTRACT(EPOCH FROM clock_timestamp()) * 1000)::BIGINT", {});
+    return columnNumber(rows.at(0).at(0));
+}

@@ -18,6 +18,7 @@ public:
     std::vector<ResultRow> query(const std::string& sql, const std::vector<Parameter>& parameters) override;
     void script(const std::string& sql) override;
     std::vector<uint8_t> blob(const std::string& column) const override;
+    int64_t clockMs() override;
 
 private:
     class Lease;

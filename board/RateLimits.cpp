@@ -17,6 +17,10 @@ const char* kindName(RequestKind kind) {
     return "";
 }
 
+std::string bucketOf(const std::string& key, const std::string& what, const std::string& address) {
+    return hmacSha256Hex(key, "rate|" + what + "|" + rateClient(address)).substr(0, 32);
+}
+
 }  // namespace
 
 // One IPv6 client holds a whole /64 and may use a fresh address for every
@@ -37,7 +41,9 @@ bool RateLimiter::allow(RequestKind kind, const std::string& address, int64_t no
     const int limit = kind == RequestKind::ticket     ? limits.tickets
                       : kind == RequestKind::progress ? limits.progress
                                                       : limits.submissions;
-    const std::string bucket =
-        hmacSha256Hex(key, std::string("rate|") + kindName(kind) + "|" + rateClient(address)).substr(0, 32);
-    return storage.countRequest(bucket, nowMs / 60000) <= limit;
+    return storage.countRequest(bucketOf(key, kindName(kind), address), nowMs / 60000) <= limit;
+}
+
+bool RateLimiter::holdTicket(const std::string& address, int64_t nowMs, int64_t startWindowMs) {
+    return storage.takeSlot(bucketOf(key, "held", address), limits.heldTickets, nowMs, startWindowMs);
 }

@@ -37,10 +37,33 @@ std::string programStep(Dialect dialect) {
            "program TEXT NOT NULL DEFAULT 'web';";
 }
 
+// Step 3: one game, one row (a key on the game itself beside the ticket and
+// the file; the rows before it have none, so none of them can collide);
+// progress reports keyed on their hash too, so a made-up hash cannot shadow
+// the genuine report of its frame; and the slots of the tickets each client
+// holds within the start window.
+std::string gameStep(Dialect dialect) {
+    const bool pg = dialect == Dialect::postgresql;
+    return std::string("ALTER TABLE runs ADD COLUMN ") + (pg ? "IF NOT EXISTS " : "") +
+           "game_key TEXT;"
+           "CREATE UNIQUE INDEX IF NOT EXISTS runs_game ON runs (game_key);"
+           "DROP TABLE IF EXISTS progress_keyed;"
+           "CREATE TABLE progress_keyed (ticket_id TEXT NOT NULL, frame BIGINT NOT NULL, checkpoint TEXT NOT NULL,"
+           " received_ms BIGINT NOT NULL, PRIMARY KEY (ticket_id, frame, checkpoint));"
+           "INSERT INTO progress_keyed (ticket_id, frame, checkpoint, received_ms)"
+           " SELECT ticket_id, frame, checkpoint, received_ms FROM progress;"
+           "DROP TABLE progress;"
+           "ALTER TABLE progress_keyed RENAME TO progress;"
+           "CREATE INDEX IF NOT EXISTS progress_age ON progress (received_ms);"
+           "CREATE TABLE IF NOT EXISTS ticket_slots (bucket TEXT NOT NULL, slot INTEGER NOT NULL,"
+           " issued_ms BIGINT NOT NULL, PRIMARY KEY (bucket, slot));";
+}
+
 std::string step(Dialect dialect, int number) {
     switch (number) {
         case 1: return firstStep(dialect);
         case 2: return programStep(dialect);
+        case 3: return gameStep(dialect);
     }
     return "";
 }
@@ -51,6 +74,17 @@ std::string begin(Dialect dialect) {
     return dialect == Dialect::postgresql ? "BEGIN; SELECT pg_advisory_xact_lock(4227001);" : "BEGIN IMMEDIATE;";
 }
 
+// Inside the step's transaction: fails unless the database still stands at
+// this version, so a step another instance applied while this one waited for
+// the lock is never applied twice (PostgreSQL's IF NOT EXISTS would let it
+// run again; SQLite fails on what is already there).
+std::string stillAt(Dialect dialect, int version) {
+    return dialect == Dialect::postgresql
+               ? "SELECT 1 / (SELECT COUNT(*) FROM schema_version WHERE version = " + std::to_string(version) +
+                     ")::INTEGER;"
+               : "";
+}
+
 }  // namespace
 
 int schemaVersion(Database& db) {
@@ -58,7 +92,7 @@ int schemaVersion(Database& db) {
     return rows.empty() ? 0 : static_cast<int>(columnNumber(rows[0][0]));
 }
 
-void upgradeSchema(Database& db) {
+void upgradeSchema(Database& db, int target) {
     db.script(begin(db.dialect()) +
               "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
               "INSERT INTO schema_version (version) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM schema_version);"
@@ -68,14 +102,14 @@ void upgradeSchema(Database& db) {
         if (version > SCHEMA_VERSION)
             throw std::runtime_error("the database's schema (" + std::to_string(version) +
                                      ") is newer than this program's (" + std::to_string(SCHEMA_VERSION) + ")");
-        if (version == SCHEMA_VERSION) return;
+        if (version >= target) return;
         // Another instance may take the lock first and apply the same step: this
-        // one then fails on what is already there (SQLite has no ADD COLUMN IF
-        // NOT EXISTS) and, finding the number moved on, carries on from there.
+        // one then fails and, finding the number moved on, carries on from there.
         const std::string next = std::to_string(version + 1);
         try {
-            db.script(begin(db.dialect()) + step(db.dialect(), version + 1) + "UPDATE schema_version SET version = " +
-                      next + " WHERE version = " + std::to_string(version) + ";COMMIT;");
+            db.script(begin(db.dialect()) + stillAt(db.dialect(), version) + step(db.dialect(), version + 1) +
+                      "UPDATE schema_version SET version = " + next + " WHERE version = " + std::to_string(version) +
+                      ";COMMIT;");
         } catch (const DatabaseUnavailable&) {
             throw;
         } catch (const std::exception&) {

@@ -6,9 +6,9 @@
 
 #include "board/Database.h"
 
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
-// Brings the database to SCHEMA_VERSION; throws for a database newer than
-// this program.
-void upgradeSchema(Database& db);
+// Brings the database to SCHEMA_VERSION (or an older target, as an older
+// board left it); throws for a database newer than this program.
+void upgradeSchema(Database& db, int target = SCHEMA_VERSION);
 int schemaVersion(Database& db);

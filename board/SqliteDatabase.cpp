@@ -95,3 +95,8 @@ void SqliteDatabase::script(const std::string& sql) {
         throw std::runtime_error("running a script: " + text);
     }
 }
+
+int64_t SqliteDatabase::clockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}

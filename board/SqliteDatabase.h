@@ -18,6 +18,8 @@ public:
     std::vector<uint8_t> blob(const std::string& column) const override {
         return std::vector<uint8_t>(column.begin(), column.end());
     }
+    // An SQLite file serves one machine: its clock is the database's.
+    int64_t clockMs() override;
 
 private:
     sqlite3* db = nullptr;

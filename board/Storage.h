@@ -23,6 +23,7 @@ struct Row {
     std::string version;
     std::string sha256;
     std::string program = "web";  // gdi, ddraw or web: what recorded it
+    bool hidden = false;          // taken off the table
 };
 
 // Where a row stands on the table: its place from 1, among so many rows.
@@ -31,23 +32,33 @@ struct Standing {
     int64_t of = 0;
 };
 
-enum class Insertion { made, sameReplay, ticketSpent };
+enum class Insertion { made, sameReplay, ticketSpent, sameGame };
+
+// Reports kept for one checkpoint frame of a ticket, made-up hashes among
+// them: enough that a few cannot crowd out the genuine one, few enough that
+// no number of clients grows a ticket's reports without bound.
+constexpr int REPORTS_PER_FRAME = 4;
 
 class Storage {
 public:
     // Opens the database and brings its schema up to date.
     explicit Storage(std::unique_ptr<Database> db);
 
-    // False when the ticket's frame was reported before (the first report stands).
+    // False when the report was there before, or its frame holds
+    // REPORTS_PER_FRAME reports already.
     bool addReport(const std::string& ticketId, const ProgressReport& report);
+    // Every report kept, in frame order (and by arrival within a frame).
     std::vector<ProgressReport> reports(const std::string& ticketId);
-    std::optional<ProgressReport> firstReport(const std::string& ticketId);
+    // When the ticket's earliest report arrived.
+    std::optional<int64_t> firstReportMs(const std::string& ticketId);
 
     bool ticketSpent(const std::string& ticketId);
     std::optional<Row> rowByReplay(const std::string& sha256);
     // Makes the row (filling its id), or finds why it cannot: the same replay
-    // made a row before (row is then that row), or the ticket is spent.
-    Insertion insertRun(const std::string& ticketId, Row& row, const std::vector<uint8_t>& replay);
+    // made a row before (row is then that row), the ticket is spent, or
+    // another file of the same game made a row. An empty game key is no key.
+    Insertion insertRun(const std::string& ticketId, Row& row, const std::string& gameKey,
+                        const std::vector<uint8_t>& replay);
 
     std::vector<Row> table(int limit, int offset);
     std::vector<Row> rows(const std::vector<int64_t>& ids);
@@ -59,9 +70,16 @@ public:
 
     // Counts one request in the bucket's minute; the count so far.
     int64_t countRequest(const std::string& bucket, int64_t minute);
-    // Drops request counts of past minutes and reports older than the oldest
-    // ticket still valid.
+    // Takes one of the bucket's slots, each held for windowMs from its
+    // taking; false when all are held. Exact across instances: a slot is a
+    // row, taken only where it is free.
+    bool takeSlot(const std::string& bucket, int slots, int64_t nowMs, int64_t windowMs);
+    // Drops request counts of past minutes, reports older than the oldest
+    // ticket still valid, and slots freed long ago.
     void prune(int64_t nowMs, int64_t reportLifetimeMs);
+
+    // The database's clock, the one clock of every instance sharing it.
+    int64_t clockMs() { return db->clockMs(); }
 
     Database& database() { return *db; }
 

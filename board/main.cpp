@@ -69,7 +69,7 @@ int serve(const Options& options) {
                      "are accepted. For tests only. ***\n");
     Storage storage(openDatabase(options.database));
     Verifier verifier(verifierSettings(options));
-    Board board(storage, verifier, settings, systemClockMs);
+    Board board(storage, verifier, settings, databaseClock(storage));
     return serveHttp(board, http) ? 0 : 1;
 }
 
