@@ -92,6 +92,7 @@ Played play(const Strategy& s) {
             seen.pauseBegan = true;
             seen.spent += s.pauseClaim + 0.3;  // the loop, and its sleeps on entry and exit
             realSeconds += s.pauseReal;
+            ownSeconds += s.picture;  // the picture after it, which no play time covers
         }
         if (s.jumpEvery > 0 && playSteps % s.jumpEvery == 0) {
             seen.frameSeconds += s.jump;
@@ -116,6 +117,7 @@ Strategy randomStrategy(std::mt19937& random) {
     Strategy s;
     s.minutes = 1 + 14 * unit(random);
     s.picture = pictures[random() % 3];
+    if (random() % 50 == 0) s.minutes = 60 + 120 * unit(random), s.picture = 1.0 / 30;  // the longest games too
     s.playSpeed = 0.5 + 2.5 * unit(random);
     s.slowShare = unit(random);
     s.waitReal = unit(random) * 1.5;
@@ -204,7 +206,7 @@ TEST(TimeBudget, GenuineGamesPass) {
         s.reportDelay = 5 * unit(random);
         s.titleSeconds = 60 * unit(random);
         s.pauseClaim = 10 * unit(random);
-        s.pauseReal = s.pauseClaim + 0.3;
+        s.pauseReal = s.pauseClaim + 0.3 + s.picture;
         s.pauseEvery = static_cast<int>((1 + random() % 60) / s.picture);
         // Paused within what the allowance leaves after the title.
         const double pauses = std::floor(s.minutes * 60 / s.picture / s.pauseEvery);
