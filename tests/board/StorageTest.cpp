@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -159,6 +161,17 @@ TEST_P(StorageTest, RequestsAreCountedPerBucketAndMinute) {
 }  // namespace
 
 namespace {
+
+// The clock every instance shares: PostgreSQL's own, read each time anew.
+TEST_P(StorageTest, TheClockIsTheDatabases) {
+    const int64_t system =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const int64_t first = storage->clockMs();
+    EXPECT_LT(std::llabs(first - system), 60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(storage->clockMs(), first);
+}
 
 // A slot is held for its window from its taking, then free again.
 TEST_P(StorageTest, SlotsAreHeldForTheirWindow) {
