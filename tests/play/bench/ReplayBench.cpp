@@ -117,12 +117,22 @@ void livePlay(benchmark::State& state) {
     state.counters["us_per_frame"] = 1e6 * stepSeconds / static_cast<double>(frames);
 }
 
+// The table draws nothing from the game's start (1), or, as the board's
+// worker has it, from after its initialisation (0).
+SurfaceTable* newTable(bool drawingNothing) {
+    auto* table = new SoftSurfaceTable(Build::ddraw);
+    table->setScreenDrawn(!drawingNothing);
+    return table;
+}
+
 void verifyRecordedGame(benchmark::State& state) {
     const LiveRun& game = recordedGame(state.range(0));
+    const bool drawingNothingFromTheStart = state.range(1) != 0;
     PlaybackResult result;
     for (auto _ : state) {
         ReplayPlayer player(game.replay);
-        Game replayed(Build::ddraw, player.host(), player.clock(), [] { return new SoftSurfaceTable(Build::ddraw); });
+        Game replayed(Build::ddraw, player.host(), player.clock(),
+                      [&] { return newTable(drawingNothingFromTheStart); });
         if (replayed.initialise() != 0) state.SkipWithError("the pictures cannot be loaded");
         static_cast<SoftSurfaceTable*>(replayed.surfaces)->setScreenDrawn(false);
         result = playWholeReplay(player, replayed);
@@ -142,5 +152,6 @@ void verifyRecordedGame(benchmark::State& state) {
 
 // Recording off (0) and on (1).
 BENCHMARK(livePlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-// Recordings stopped after 2 and 5 minutes of play, and the whole game (0), near 10.
-BENCHMARK(verifyRecordedGame)->Arg(2)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond);
+// Recordings stopped after 2 and 5 minutes of play, and the whole game (0), near 10;
+// the whole game also with nothing drawn from the start.
+BENCHMARK(verifyRecordedGame)->Args({2, 0})->Args({5, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
