@@ -126,9 +126,3 @@ std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFact
     if (claimedClockAhead(all, firstReached, rules)) return CLOCK_AHEAD;
     return checkInPlay(inPlay, time, rules, ticketIssuedMs / 1000.0);
 }
-
-bool reportedAheadOfTime(const ProgressReport& first, int64_t frame, int64_t nowMs) {
-    constexpr int64_t framesPerSecond = 60;
-    constexpr int64_t slackMs = 10000;
-    return (frame - first.frame) * 1000 / (2 * framesPerSecond) > nowMs - first.receivedMs + slackMs;
-}

@@ -41,7 +41,3 @@ struct PaceRules {
 // holds, else the reason.
 std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFacts& tape, const PlaybackTime& time,
                       const PaceRules& rules, int64_t ticketIssuedMs);
-
-// A report a genuine game cannot send yet: its frame lies further past the
-// first report's than the time since allows, even at twice the game's speed.
-bool reportedAheadOfTime(const ProgressReport& first, int64_t frame, int64_t nowMs);

@@ -220,11 +220,4 @@ TEST(Pace, ThePlaybacksOwnFindingsAreRefused) {
               "the level timer did not keep to the game's clock");
 }
 
-TEST(Pace, ReportsAheadOfTheGameAreRefused) {
-    const ProgressReport first{300, START_MS, 0};
-    EXPECT_FALSE(reportedAheadOfTime(first, 600, START_MS + 5000));
-    EXPECT_FALSE(reportedAheadOfTime(first, 300 + 60 * 60, START_MS + 60000));
-    EXPECT_TRUE(reportedAheadOfTime(first, 300 + 60 * 600, START_MS + 60000));
-}
-
 }  // namespace
