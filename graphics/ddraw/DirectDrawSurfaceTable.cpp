@@ -45,6 +45,7 @@ public:
 
     HRESULT lockResult() const { return result; }
     uint8_t* row(int y) const { return bytes + static_cast<ptrdiff_t>(y) * pitch; }
+    long rowPitch() const { return pitch; }
     uint16_t at(int column, int row) const { return reinterpret_cast<const uint16_t*>(this->row(row))[column]; }
 
 private:
@@ -123,44 +124,75 @@ int DirectDrawSurfaceTable::openDisplay(void* windowHandle, int width, int heigh
         directDraw = nullptr;
         return 0;
     }
-    if (FAILED(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) return 0;
-    if (FAILED(directDraw->SetDisplayMode(width, height, bitsPerPixel, 0, 0))) return 0;
-
-    DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_BACKBUFFERCOUNT);
-    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
-    description.dwBackBufferCount = 1;
-    if (FAILED(directDraw->CreateSurface(&description, &primary, nullptr))) {
-        primary = nullptr;
-        return 0;
-    }
-
-    DDSCAPS2 backBufferCaps{};
-    backBufferCaps.dwCaps = DDSCAPS_BACKBUFFER;
-    if (FAILED(primary->GetAttachedSurface(&backBufferCaps, &backBuffer))) {
-        backBuffer = nullptr;
-        return 0;
-    }
+    if (!takeFullScreen(width, height, bitsPerPixel) && !openInWindow(width, height)) return 0;
     clearScreen();
+    learnPixelFormat();
+    if (!windowed) learnGamma();
+    displayWidth = width;
+    displayHeight = height;
+    return 1;
+}
 
+// Refused, the full screen gives the window back its place and frame.
+bool DirectDrawSurfaceTable::takeFullScreen(int width, int height, int bitsPerPixel) {
+    placementBefore = WINDOWPLACEMENT{};
+    placementBefore.length = sizeof placementBefore;
+    GetWindowPlacement(window, &placementBefore);
+    styleBefore = GetWindowLongPtrA(window, GWL_STYLE);
+    if (FAILED(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) return false;
+    if (SUCCEEDED(directDraw->SetDisplayMode(width, height, bitsPerPixel, 0, 0))) {
+        DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_BACKBUFFERCOUNT);
+        description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
+        description.dwBackBufferCount = 1;
+        DDSCAPS2 backBufferCaps{};
+        backBufferCaps.dwCaps = DDSCAPS_BACKBUFFER;
+        if (FAILED(directDraw->CreateSurface(&description, &primary, nullptr)))
+            primary = nullptr;
+        else if (FAILED(primary->GetAttachedSurface(&backBufferCaps, &backBuffer)))
+            backBuffer = nullptr;
+        if (backBuffer) return true;
+        directDraw->RestoreDisplayMode();
+    }
+    releaseInterface(primary);
+    directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
+    restoreWindowPlacement();
+    return false;
+}
+
+void DirectDrawSurfaceTable::restoreWindowPlacement() {
+    SetWindowLongPtrA(window, GWL_STYLE, styleBefore);
+    SetWindowPlacement(window, &placementBefore);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+}
+
+// The window shows 5-6-5 frames whatever the desktop's format, so that every
+// picture has the colours and the key it has full screen.
+bool DirectDrawSurfaceTable::openInWindow(int width, int height) {
+    if (FAILED(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL))) return false;
+    windowed = true;
+    backBuffer = newOffscreenSurface(width, height, 0);
+    shownFrame = newOffscreenSurface(width, height, 0);
+    return backBuffer && shownFrame;
+}
+
+void DirectDrawSurfaceTable::learnPixelFormat() {
     pixelFormat = DDPIXELFORMAT{};
     pixelFormat.dwSize = sizeof pixelFormat;
-    primary->GetPixelFormat(&pixelFormat);
+    backBuffer->GetPixelFormat(&pixelFormat);
     colorKey = pixelFormat.dwRBitMask + pixelFormat.dwBBitMask;
     colorKeyRange.dwColorSpaceLowValue = colorKey;
     colorKeyRange.dwColorSpaceHighValue = colorKey;
     learnChannelLevels();
+}
 
-    // No gamma control, or one that reports a ramp of zeros, means fades
-    // cannot work here: scaling that ramp would only blacken the screen.
+// No gamma control, or one that reports a ramp of zeros, means fades
+// cannot work here: scaling that ramp would only blacken the screen.
+void DirectDrawSurfaceTable::learnGamma() {
     if (FAILED(primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gammaControl))))
         gammaControl = nullptr;
     gammaSupported =
         gammaControl && SUCCEEDED(gammaControl->GetGammaRamp(0, &gammaRamp)) && isUsableGammaRamp(gammaRamp);
     savedGammaRamp = gammaRamp;
-
-    displayWidth = width;
-    displayHeight = height;
-    return 1;
 }
 
 void DirectDrawSurfaceTable::freeRecord(Record* record) {
@@ -176,25 +208,42 @@ void DirectDrawSurfaceTable::releaseAll() {
     gammaSupported = false;
     releaseInterface(gammaControl);
     releaseInterface(backBuffer);
+    releaseInterface(shownFrame);
     releaseInterface(primary);
     releaseInterface(directDraw);
+    windowed = false;
 }
 
 SurfaceHandle DirectDrawSurfaceTable::createSurface(int width, int height, int inVideoMemory) {
     if (!directDraw) return 0;
     return slots.allocate(width, height, [&](Record& record) {
-        DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH);
-        description.dwWidth = static_cast<DWORD>(width);
-        description.dwHeight = static_cast<DWORD>(height);
-        description.ddsCaps.dwCaps =
-            DDSCAPS_OFFSCREENPLAIN | (inVideoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
-        if (FAILED(directDraw->CreateSurface(&description, &record.surface, nullptr))) {
-            record.surface = nullptr;
-            return false;
-        }
+        record.surface = newOffscreenSurface(width, height, inVideoMemory);
+        if (!record.surface) return false;
         record.surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
         return true;
     });
+}
+
+// In the window every surface is 5-6-5 and in system memory, where the
+// frame's copy into the window reads it.
+IDirectDrawSurface7* DirectDrawSurfaceTable::newOffscreenSurface(int width, int height, int inVideoMemory) {
+    DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH);
+    description.dwWidth = static_cast<DWORD>(width);
+    description.dwHeight = static_cast<DWORD>(height);
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | (inVideoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
+    if (windowed) {
+        description.dwFlags |= DDSD_PIXELFORMAT;
+        description.ddpfPixelFormat.dwSize = sizeof description.ddpfPixelFormat;
+        description.ddpfPixelFormat.dwFlags = DDPF_RGB;
+        description.ddpfPixelFormat.dwRGBBitCount = 16;
+        description.ddpfPixelFormat.dwRBitMask = 0xF800;
+        description.ddpfPixelFormat.dwGBitMask = 0x07E0;
+        description.ddpfPixelFormat.dwBBitMask = 0x001F;
+        description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    }
+    IDirectDrawSurface7* surface = nullptr;
+    if (FAILED(directDraw->CreateSurface(&description, &surface, nullptr))) return nullptr;
+    return surface;
 }
 
 // The file is read in one piece and its pixels written through a lock,
@@ -262,12 +311,8 @@ void DirectDrawSurfaceTable::learnChannelLevels() {
         greenLevels[level] = channelIn(level, pixelFormat.dwGBitMask);
         blueLevels[level] = channelIn(level, pixelFormat.dwBBitMask);
     }
-    DDSURFACEDESC2 description = surfaceDescription(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH);
-    description.dwWidth = 256;
-    description.dwHeight = 3;
-    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
-    IDirectDrawSurface7* surface = nullptr;
-    if (FAILED(directDraw->CreateSurface(&description, &surface, nullptr))) return;
+    IDirectDrawSurface7* surface = newOffscreenSurface(256, 3, 1);
+    if (!surface) return;
     HBITMAP levels = channelLevels();
     if (levels && copyBitmap(levels, surface, 256, 3)) {
         const LockedPixels pixels(surface, DDLOCK_READONLY);
@@ -381,8 +426,24 @@ int DirectDrawSurfaceTable::collide(SurfaceHandle first, SurfaceHandle second) {
     return scanCollisionRegion(region, opaqueIn(*a, pixelsA, true), opaqueIn(*b, pixelsB, false));
 }
 
+// In the window, as a flip: the back buffer then holds the older frame.
 void DirectDrawSurfaceTable::present() {
-    if (primary) check(primary->Flip(nullptr, DDFLIP_WAIT));
+    if (windowed) {
+        showInWindow(backBuffer);
+        std::swap(backBuffer, shownFrame);
+    } else if (primary) {
+        check(primary->Flip(nullptr, DDFLIP_WAIT));
+    }
+}
+
+void DirectDrawSurfaceTable::repaintWindow() {
+    if (windowed) showInWindow(shownFrame);
+}
+
+void DirectDrawSurfaceTable::showInWindow(IDirectDrawSurface7* frame) {
+    const LockedPixels pixels(frame, DDLOCK_READONLY);
+    if (check(pixels.lockResult()))
+        frameInWindow.show(window, pixels.row(0), pixels.rowPitch(), displayWidth, displayHeight);
 }
 
 bool DirectDrawSurfaceTable::check(HRESULT result) {
@@ -394,15 +455,15 @@ void DirectDrawSurfaceTable::clearScreen() {
     DDBLTFX black{};
     black.dwSize = sizeof black;
     black.dwFillColor = 0;
-    check(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black));
-    check(backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black));
+    for (IDirectDrawSurface7* frame : {primary, backBuffer, shownFrame})
+        if (frame) check(frame->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black));
 }
 
 // Nothing is restored while another program holds the screen; the loop asks
 // again next frame. Each file is loaded once, however many cuts it gave.
 int DirectDrawSurfaceTable::restoreSurfaces() {
     if (!lost) return 1;
-    if (!directDraw || FAILED(directDraw->TestCooperativeLevel()) || FAILED(directDraw->RestoreAllSurfaces())) return 0;
+    if (!directDraw || (!windowed && !regainFullScreen()) || FAILED(directDraw->RestoreAllSurfaces())) return 0;
     lost = false;
     std::map<std::string, Image> files;
     for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
@@ -420,7 +481,44 @@ int DirectDrawSurfaceTable::restoreSurfaces() {
     return lost ? 0 : 1;
 }
 
+bool DirectDrawSurfaceTable::regainFullScreen() {
+    const HRESULT level = directDraw->TestCooperativeLevel();
+    if (level == DDERR_NOEXCLUSIVEMODE || level == DDERR_EXCLUSIVEMODEALREADYSET) return false;
+    if (SUCCEEDED(level) && SUCCEEDED(directDraw->RestoreAllSurfaces())) return true;
+    return moveToWindow();
+}
+
+bool DirectDrawSurfaceTable::moveToWindow() {
+    if (gammaSupported) gammaControl->SetGammaRamp(0, &savedGammaRamp);
+    gammaSupported = false;
+    releaseInterface(gammaControl);
+    releaseInterface(backBuffer);
+    releaseInterface(primary);
+    directDraw->RestoreDisplayMode();
+    restoreWindowPlacement();
+    if (!openInWindow(displayWidth, displayHeight)) return false;
+    learnPixelFormat();
+    for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
+        Record* record = slots.find(handle);
+        if (!record) continue;
+        releaseInterface(record->surface);
+        record->surface = newOffscreenSurface(record->width, record->height, 0);
+        if (!record->surface) {
+            releaseAll();  // nothing left to show: the game goes on blind until it is quit
+            return false;
+        }
+        record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
+    }
+    clearScreen();
+    return true;
+}
+
 void DirectDrawSurfaceTable::setGamma(int redPercent, int greenPercent, int bluePercent) {
+    if (windowed) {
+        frameInWindow.setBrightness(redPercent, greenPercent, bluePercent);
+        showInWindow(shownFrame);
+        return;
+    }
     if (!gammaSupported) return;
     gammaRamp = scaleGammaRamp(savedGammaRamp, redPercent, greenPercent, bluePercent);
     gammaControl->SetGammaRamp(0, &gammaRamp);

@@ -3,9 +3,13 @@
 // The surface table of quarzo-ddraw: exclusive full screen through
 // DirectDraw 7, a primary surface with one back buffer that is flipped to
 // present, every picture an off-screen surface carrying the colour key, and
-// fades through the display's gamma ramp.
+// fades through the display's gamma ramp. Where that screen cannot be had
+// (the mode refused, or lost and not coming back), the same 16-bit surfaces
+// are drawn in the window: two frames swapped as a flip swaps them, the fade
+// applied as the shown frame is copied into the window.
 
 #include "graphics/PictureOrigin.h"
+#include "graphics/ddraw/FrameInWindow.h"
 #include "graphics/SurfaceSlots.h"
 #include "graphics/SurfaceTable.h"
 #include "graphics/soft/Bitmap.h"
@@ -54,6 +58,11 @@ public:
     bool surfacesLost() const override { return lost; }
     int restoreSurfaces() override;
 
+    // Whether the game shows in the window rather than full screen.
+    bool inWindow() const { return windowed; }
+    // In the window: the frame shown last, again (the window was uncovered).
+    void repaintWindow();
+
     // For tests.
     IDirectDrawSurface7* backBufferSurface() const { return backBuffer; }
     IDirectDrawSurface7* surfaceOf(SurfaceHandle handle) const;
@@ -68,6 +77,19 @@ private:
         PictureOrigin origin;
     };
 
+    bool takeFullScreen(int width, int height, int bitsPerPixel);
+    bool openInWindow(int width, int height);
+    // Leaves the full screen for the window: every surface made anew in the
+    // window's format, its picture to be loaded again.
+    bool moveToWindow();
+    // False while another program holds the screen; when the full screen
+    // cannot come back, the game goes on in the window.
+    bool regainFullScreen();
+    void restoreWindowPlacement();
+    void learnPixelFormat();
+    void learnGamma();
+    IDirectDrawSurface7* newOffscreenSurface(int width, int height, int inVideoMemory);
+    void showInWindow(IDirectDrawSurface7* frame);
     void blitKeyed(Record& record, int x, int y, int width, int height);
     // The record's size of the picture from (left, top) on, converted to
     // the display's format; false when the surface cannot be locked.
@@ -84,6 +106,13 @@ private:
     IDirectDraw7* directDraw = nullptr;
     IDirectDrawSurface7* primary = nullptr;
     IDirectDrawSurface7* backBuffer = nullptr;
+    // In the window: the frame on show, which the next present swaps with the back buffer.
+    IDirectDrawSurface7* shownFrame = nullptr;
+    bool windowed = false;
+    FrameInWindow frameInWindow;
+    // The window as it was before the full screen took it.
+    WINDOWPLACEMENT placementBefore{};
+    LONG_PTR styleBefore = 0;
     DDPIXELFORMAT pixelFormat{};
     DDCOLORKEY colorKeyRange{};
     DWORD colorKey = 0;

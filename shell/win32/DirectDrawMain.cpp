@@ -1,6 +1,8 @@
-// quarzo-ddraw: the game full screen through DirectDraw. One loop, 60 turns
-// a second, takes at most one message per turn, turns typed characters into
-// game input (Escape ends the program) and runs one frame step every turn.
+// quarzo-ddraw: the game full screen through DirectDraw, or in its window
+// where the screen cannot be set to 640 x 480 in 16 bits. One loop, 60 turns
+// a second, takes at most one key message per turn, turns typed characters
+// into game input (Escape ends the program) and runs one frame step every
+// turn; in the window it also dispatches the window's other messages.
 // Every game is recorded; "--watch FILE" watches a replay before the title.
 
 #include "game/Game.h"
@@ -30,28 +32,102 @@ SurfaceTable* makeSurfaceTable() { return new (std::nothrow) DirectDrawSurfaceTa
 Game game(Build::ddraw, keeper.host(), keeper.clock(), makeSurfaceTable);
 WatchControls watchControls;
 WorldTableLink worldTableLink;
+constexpr char CAPTION_IN_WINDOW[] =
+    "Quarzo - an underwater arcade game by the kites (in a window: the screen cannot be set to 640 x 480 in 16 bits)";
 
-// The loop never dispatches, so only messages sent to the window get here.
+// The replay being watched, while it is on screen.
+Game* watched = nullptr;
+
+// The table of the game on screen: DirectDraw's, made by makeSurfaceTable.
+DirectDrawSurfaceTable* display() {
+    return static_cast<DirectDrawSurfaceTable*>(watched ? watched->surfaces : game.surfaces);
+}
+bool inWindow() { return display() && display()->inWindow(); }
+
+// Full screen only messages sent to the window get here; in the window the
+// loop dispatches the rest but for the keys.
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY: PostQuitMessage(0); return 0;
+        case WM_CLOSE: host.requestQuit(); return 0;
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE) host.requestQuit();
             return 0;
         case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
-        default: return DefWindowProcA(window, message, wParam, lParam);
+        case WM_SYSKEYDOWN:
+        case WM_SYSCHAR:
+            if (inWindow() && takeWholeScreenKey(window, message, wParam, lParam)) return 0;
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            if (inWindow()) display()->repaintWindow();
+            return 0;
+        }
+        default: break;
     }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// In the window every message but the keys goes to the window procedure;
+// full screen nothing is dispatched. False for a message not dispatched.
+bool dispatchInWindow(const MSG& message, bool windowed) {
+    if (!windowed || message.message == WM_KEYDOWN || message.message == WM_CHAR) return false;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
 }
 
 // While a replay is watched the keys are its: 1, 2, 4 and Escape. A few
-// messages at a time, as the loop takes them: nothing dispatches, so a
-// repaint stays queued and would come back forever.
-void takeWatchMessages() {
+// messages at a time, as the loop takes them: full screen nothing
+// dispatches, so a repaint stays queued and would come back forever.
+void takeWatchMessages(bool windowed) {
     constexpr int MESSAGES_AT_A_TIME = 4;
     MSG message;
     for (int taken = 0; taken < MESSAGES_AT_A_TIME && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++taken)
-        if (message.message == WM_KEYDOWN) watchControls.keyDown(message.wParam);
+        if (!dispatchInWindow(message, windowed) && message.message == WM_KEYDOWN)
+            watchControls.keyDown(message.wParam);
 }
+
+// One key message a turn: the game reads one typed character a frame.
+void takeMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (dispatchInWindow(message, inWindow())) continue;
+        // A key-down's typed character comes as WM_CHAR in a later turn.
+        if (message.message == WM_KEYDOWN) TranslateMessage(&message);
+        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.requestQuit();
+        if (message.message == WM_CHAR) deliverTypedCharacter(game, message.wParam);
+        return;
+    }
+}
+
+// Full screen the pointer is hidden; in the window it shows, and the caption
+// says why the game is there. Asked every turn: a full screen that cannot
+// come back leaves the game in the window.
+class WhereShown {
+public:
+    void update(HWND window) {
+        const bool nowInWindow = inWindow();
+        if (known && nowInWindow == windowed) return;
+        if (nowInWindow) SetWindowTextA(window, CAPTION_IN_WINDOW);
+        if (!nowInWindow)
+            ShowCursor(FALSE);
+        else if (known)
+            ShowCursor(TRUE);
+        known = true;
+        windowed = nowInWindow;
+    }
+    ~WhereShown() {
+        if (known && !windowed) ShowCursor(TRUE);
+    }
+
+private:
+    bool known = false;
+    bool windowed = false;
+};
+WhereShown whereShown;
 
 // Before the game takes the screen: the replay of "--watch FILE", on a game of its own.
 void watchAskedReplay(HWND window) {
@@ -60,10 +136,12 @@ void watchAskedReplay(HWND window) {
     Replay replay;
     std::string why;
     if (!openReplayToWatch(path, Build::ddraw, replay, why)) return showUnwatchable(window, path, why);
-    ShowCursor(FALSE);
+    const auto pump = [window] {
+        whereShown.update(window);
+        takeWatchMessages(inWindow());
+    };
     watchReplay(replay, watchControls,
-                {window, Build::ddraw, makeSurfaceTable, frameLog, takeWatchMessages, [](Game*) {}});
-    ShowCursor(TRUE);
+                {window, Build::ddraw, makeSurfaceTable, frameLog, pump, [](Game* shown) { watched = shown; }});
 }
 
 }  // namespace
@@ -86,18 +164,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     worldTableLink.start(commandLine, game, window, keeper);
     BackgroundMusic backgroundMusic;
     backgroundMusic.start([] { frameLog.mark("music"); });
-    ShowCursor(FALSE);
 
     // Escape still runs the frame step of its turn.
     PacedLoop loop(frameLog);
     while (!host.quitRequested()) {
-        MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            // A key-down's typed character comes as WM_CHAR in a later turn.
-            if (message.message == WM_KEYDOWN) TranslateMessage(&message);
-            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.requestQuit();
-            if (message.message == WM_CHAR) deliverTypedCharacter(game, message.wParam);
-        }
+        whereShown.update(window);
+        takeMessages();
         // After a switch away from the full screen: pictures back before the
         // frame is composed, tried again each frame while the screen is away.
         loop.runFrame([] {
@@ -117,6 +189,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         if (music.module) freeModule(music.module);
         closeWaveOut();
     }
-    ShowCursor(TRUE);
     return 0;
 }
