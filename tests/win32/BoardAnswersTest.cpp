@@ -69,29 +69,42 @@ TEST(Json, NumbersAreIntegersOnlyWhenWholeAndInRange) {
     EXPECT_FALSE(value.stringMember("a", text));
 }
 
+constexpr int64_t NOW = 1800000000;
+constexpr int64_t TWO_DAYS = 2 * 24 * 3600;
+
 struct TicketCase {
     const char* name;
-    const char* body;
+    std::string body;
     bool read;
 };
 
+std::string ticketExpiring(int64_t expires) {
+    return R"({"ticket":"1.5.77.100.200.ab","seed":77,"expires":)" + std::to_string(expires) + "}";
+}
+
 class Tickets : public ::testing::TestWithParam<TicketCase> {};
 
-TEST_P(Tickets, AreTakenOnlyWhole) {
+TEST_P(Tickets, AreTakenOnlyWholeAndExpiringNearTheClientsClock) {
     BoardTicket ticket;
-    EXPECT_EQ(readTicket(GetParam().body, ticket), GetParam().read);
+    EXPECT_EQ(readTicket(GetParam().body, NOW, ticket), GetParam().read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tickets,
-    ::testing::Values(TicketCase{"good", R"({"ticket":"1.5.77.100.200.ab","seed":77,"expires":200})", true},
-                      TicketCase{"seedTooLarge", R"({"ticket":"t","seed":1073741824,"expires":200})", false},
-                      TicketCase{"seedNegative", R"({"ticket":"t","seed":-1,"expires":200})", false},
-                      TicketCase{"seedAString", R"({"ticket":"t","seed":"7","expires":200})", false},
+    ::testing::Values(TicketCase{"good", ticketExpiring(NOW + 6 * 3600), true},
+                      TicketCase{"expiresInTwoDays", ticketExpiring(NOW + TWO_DAYS), true},
+                      TicketCase{"expiresLater", ticketExpiring(NOW + TWO_DAYS + 1), false},
+                      TicketCase{"expiresAtTheEndOfTime", ticketExpiring(INT64_MAX), false},
+                      TicketCase{"expiredTwoDaysAgo", ticketExpiring(NOW - TWO_DAYS), true},
+                      TicketCase{"expiredBefore", ticketExpiring(NOW - TWO_DAYS - 1), false},
+                      TicketCase{"expiredAtTheStartOfTime", ticketExpiring(INT64_MIN), false},
+                      TicketCase{"seedTooLarge", R"({"ticket":"t","seed":1073741824,"expires":1800000200})", false},
+                      TicketCase{"seedNegative", R"({"ticket":"t","seed":-1,"expires":1800000200})", false},
+                      TicketCase{"seedAString", R"({"ticket":"t","seed":"7","expires":1800000200})", false},
                       TicketCase{"noExpiry", R"({"ticket":"t","seed":7})", false},
-                      TicketCase{"emptyTicket", R"({"ticket":"","seed":7,"expires":200})", false},
-                      TicketCase{"quoteInTicket", R"({"ticket":"a\"b","seed":7,"expires":200})", false},
-                      TicketCase{"spaceInTicket", R"({"ticket":"a b","seed":7,"expires":200})", false},
+                      TicketCase{"emptyTicket", R"({"ticket":"","seed":7,"expires":1800000200})", false},
+                      TicketCase{"quoteInTicket", R"({"ticket":"a\"b","seed":7,"expires":1800000200})", false},
+                      TicketCase{"spaceInTicket", R"({"ticket":"a b","seed":7,"expires":1800000200})", false},
                       TicketCase{"notJson", "<html>busy</html>", false}, TicketCase{"array", "[]", false}),
     [](const ::testing::TestParamInfo<TicketCase>& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 // The board client against a transport the test answers for: the ticket for
-// the next game, the reports around a game, the replay sent and kept, the
-// table for the attract page, and a board that never answers.
+// the next game and its age, the reports around a game and their own lane,
+// the replay sent and kept, the table for the attract page, and a board that
+// never answers.
 
 #include "shell/win32/board/Client.h"
 #include "tests/support/TestAssets.h"
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,10 +29,12 @@ namespace {
 
 constexpr int64_t NOW = 1800000000;
 const char TICKET_BODY[] = R"({"ticket":"1.9.77.100.T","seed":77,"expires":1800003600})";
+const char NEXT_TICKET_BODY[] = R"({"ticket":"1.10.78.140.T","seed":78,"expires":1800003640})";
 const char TABLE_BODY[] = R"({"rows":[{"name":"ace","score":900,"level":5}]})";
 
-// Answers by "METHOD PATH"; notes every request. hold() keeps every request
-// waiting until release(), as a board that accepts and never answers.
+// Answers by "METHOD PATH"; notes every request. hold() keeps every request,
+// or those of one "METHOD PATH", waiting until release(), as a board that
+// accepts and never answers.
 class FakeBoard {
 public:
     HttpAnswer request(const char* method, const std::string& path, const std::string& body) {
@@ -38,7 +43,13 @@ public:
         requests.push_back(key + (body.empty() || key == "POST /api/runs" ? "" : " " + body));
         if (key == "POST /api/runs") sentFiles.push_back(body);
         changed.notify_all();
-        changed.wait(lock, [this] { return !holding; });
+        changed.wait(lock, [&] { return !holding && !held.count(key); });
+        auto once = answersOnce.find(key);
+        if (once != answersOnce.end() && !once->second.empty()) {
+            const HttpAnswer answer = once->second.front();
+            once->second.pop_front();
+            return answer;
+        }
         auto found = answers.find(key);
         return found == answers.end() ? HttpAnswer{} : found->second;
     }
@@ -51,9 +62,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         holding = true;
     }
+    // The next request's answer, before the standing one.
+    void answerOnce(const std::string& key, int status, const std::string& body) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answersOnce[key].push_back({status, body});
+    }
+    void hold(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.insert(key);
+    }
     void release() {
         std::lock_guard<std::mutex> lock(mutex);
         holding = false;
+        held.clear();
         changed.notify_all();
     }
     // Waits (up to a minute) for a state of the requests.
@@ -74,9 +95,11 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::string, HttpAnswer> answers;
+    std::map<std::string, std::deque<HttpAnswer>> answersOnce;
     std::vector<std::string> requests;
     std::vector<std::string> sentFiles;
     bool holding = false;
+    std::set<std::string> held;
 };
 
 class Transport final : public BoardTransport {
@@ -129,6 +152,7 @@ protected:
             ++awayLooks;
             return away.load();
         };
+        options.elapsedMilliseconds = [this] { return elapsed.load(); };
         options.retryMilliseconds = retryMilliseconds;
         options.watchMilliseconds = 1;
         client = std::make_unique<BoardClient>(std::make_unique<Transport>(board), options);
@@ -164,6 +188,7 @@ protected:
     std::string dir;
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
     std::atomic<int64_t> now{NOW};
+    std::atomic<int64_t> elapsed{0};  // milliseconds
     std::atomic<bool> away{false};
     std::atomic<int> awayLooks{0};
     std::unique_ptr<BoardClient> client;
@@ -201,6 +226,58 @@ TEST_F(BoardClientTest, AFailedTicketIsAskedForAgainOnlyAfterTheRetryTime) {
     board->answer("POST /api/tickets", 201, TICKET_BODY);
     now = NOW + 60;
     waitForTicket();
+}
+
+TEST_F(BoardClientTest, ATicketExpiringFarFromTheClientsClockIsNeverHanded) {
+    board->answer("POST /api/tickets", 201, R"({"ticket":"1.9.77.100.T","seed":77,"expires":9223372036854775807})");
+    start();
+    BoardTicket ticket;
+    ASSERT_TRUE(eventually([&] {
+        client->ticketForNextGame(ticket);
+        return countOf(board->seenRequests(), "POST /api/tickets") == 1;
+    }));
+    now = NOW + 60;  // asked again: the first answer was read and refused
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_FALSE(client->ticketForNextGame(ticket));
+        return countOf(board->seenRequests(), "POST /api/tickets") == 2;
+    }));
+}
+
+// The board takes a game begun within two minutes of its ticket's issue: a
+// ticket is replaced once 40 s old, and withdrawn at 50 s if none came.
+TEST_F(BoardClientTest, ATicketIsReplacedAsItAgesAndWithdrawnBeforeAMinute) {
+    start();
+    EXPECT_EQ(waitForTicket().ticket, "1.9.77.100.T");
+    board->answer("POST /api/tickets", 201, NEXT_TICKET_BODY);
+    BoardTicket ticket;
+    elapsed = 39999;
+    EXPECT_FALSE(client->ticketForNextGame(ticket));
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 1u);
+    elapsed = 40000;
+    EXPECT_EQ(waitForTicket().ticket, "1.10.78.140.T");
+
+    board->hold("POST /api/tickets");
+    elapsed = 80000;
+    EXPECT_FALSE(client->ticketForNextGame(ticket)) << "kept while its replacement is on the way";
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/tickets") == 3; }));
+    elapsed = 89999;
+    EXPECT_FALSE(client->ticketForNextGame(ticket));
+    elapsed = 90000;
+    ASSERT_TRUE(client->ticketForNextGame(ticket));
+    EXPECT_EQ(ticket.ticket, "") << "withdrawn: the next game runs under none";
+    EXPECT_FALSE(client->ticketForNextGame(ticket));
+    client->gameStarted();
+    client->progress(60, 60);
+    client->gameEnded(60, 60, "GAME");
+    EXPECT_TRUE(kept().empty()) << "a game under no ticket is not sent";
+
+    // The replacement comes late: older than a minute by then, it is dropped too.
+    board->answerOnce("POST /api/tickets", 201, R"({"ticket":"1.11.79.150.LATE","seed":79,"expires":1800003650})");
+    elapsed = 150000;
+    board->release();
+    EXPECT_EQ(waitForTicket().ticket, "1.10.78.140.T");
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/tickets"), 4u);
+    EXPECT_EQ(countOf(board->seenRequests(), "POST /api/progress"), 0u);
 }
 
 // The first checkpoint, then every 300 frames; a pause is framed by the last
@@ -296,6 +373,33 @@ TEST_F(BoardClientTest, TheWorldPageWaitsForTheTable) {
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].name, "ace");
     EXPECT_EQ(view.outcome, "");
+}
+
+// A submission waits for its playback, up to WinHTTP's timeout: the next
+// game's ticket and reports do not wait behind it.
+TEST_F(BoardClientTest, ReportsAndTicketsDoNotWaitForASubmission) {
+    board->hold("POST /api/runs");
+    start();
+    playAGame("FIRST");
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/runs") == 1; }));
+    waitForTicket();
+    client->gameStarted();
+    client->progress(60, 60);
+    ASSERT_TRUE(board->waitFor(
+        [](auto& r) { return countOf(r, R"(POST /api/progress {"ticket":"1.9.77.100.T","frame":60,)") == 2; }));
+}
+
+TEST_F(BoardClientTest, ReportsDoNotWaitForATicket) {
+    start();
+    waitForTicket();
+    board->hold("POST /api/tickets");
+    elapsed = 40000;
+    BoardTicket ticket;
+    EXPECT_FALSE(client->ticketForNextGame(ticket));
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/tickets") == 2; }));
+    client->gameStarted();
+    client->progress(60, 60);
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "POST /api/progress") == 1; }));
 }
 
 // A board that takes every request and never answers: whatever the game's

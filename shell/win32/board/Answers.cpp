@@ -7,12 +7,19 @@ namespace {
 constexpr size_t MAX_TICKET_BYTES = 1024;
 constexpr int64_t SEED_LIMIT = int64_t{1} << 30;
 constexpr size_t MAX_REASON_BYTES = 200;
+constexpr uint64_t EXPIRY_RANGE_SECONDS = 2 * 24 * 3600;
 
 bool fitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
+// Unsigned, the distance between any two 64-bit numbers is exact.
+uint64_t distance(int64_t a, int64_t b) {
+    return a >= b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                  : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+}
+
 }  // namespace
 
-bool readTicket(const std::string& body, BoardTicket& ticket) {
+bool readTicket(const std::string& body, int64_t now, BoardTicket& ticket) {
     JsonValue answer;
     int64_t seed = 0;
     int64_t expires = 0;
@@ -20,7 +27,9 @@ bool readTicket(const std::string& body, BoardTicket& ticket) {
     if (!parseJson(body, answer) || !answer.stringMember("ticket", text) || !answer.integerMember("seed", seed) ||
         !answer.integerMember("expires", expires))
         return false;
-    if (text.empty() || text.size() > MAX_TICKET_BYTES || seed < 0 || seed >= SEED_LIMIT || expires <= 0) return false;
+    if (text.empty() || text.size() > MAX_TICKET_BYTES || seed < 0 || seed >= SEED_LIMIT ||
+        distance(expires, now) > EXPIRY_RANGE_SECONDS)
+        return false;
     for (const char c : text)
         // It goes into the replay's header and the reports' JSON as it stands.
         if (c < 0x21 || c > 0x7E || c == '"' || c == '\\') return false;

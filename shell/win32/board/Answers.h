@@ -16,8 +16,10 @@ struct BoardTicket {
     int64_t expires = 0;  // Unix seconds
 };
 
-// A 201 answer to POST /api/tickets; false for a body without a usable ticket.
-bool readTicket(const std::string& body, BoardTicket& ticket);
+// A 201 answer to POST /api/tickets; false for a body without a usable
+// ticket, or whose expiry is not within two days of now (Unix seconds): no
+// board issues such a ticket, and the client computes with its expiry.
+bool readTicket(const std::string& body, int64_t now, BoardTicket& ticket);
 
 // The rows of GET /api/table, best first; false for a body that is no table.
 bool readTableRows(const std::string& body, std::vector<WorldTableRow>& rows);

@@ -19,11 +19,18 @@ constexpr uint32_t REPORT_EVERY = 300;                   // frames
 constexpr int64_t EARLY_RENEWAL_SECONDS = 1800;          // a ticket this close to expiring is replaced
 constexpr int64_t SENT_AFTER_EXPIRY_SECONDS = 4 * 3600;  // the board takes a game this long after
 constexpr int STOP_WAIT_MILLISECONDS = 500;
+// The board takes a game whose first report comes within 120 s of its
+// ticket's issue; a ticket held longer than a minute is never played.
+constexpr int64_t TICKET_RENEWAL_MILLISECONDS = 40000;
+constexpr int64_t TICKET_WITHDRAWAL_MILLISECONDS = 50000;
 constexpr uintmax_t MAX_FILE_BYTES = 8u << 20;
 const char TABLE_PATH[] = "/api/table?limit=10";
 
 struct Job {
     enum class Kind { ticket, report, send, resend, table } kind;
+    // Each kind of wait runs on a lane of its own.
+    enum Lane { reports, tickets, files, lanes };
+    Lane lane() const { return kind == Kind::report ? reports : kind == Kind::ticket ? tickets : files; }
     std::string ticket;  // report
     uint32_t frame = 0;
     uint64_t hash = 0;
@@ -71,14 +78,16 @@ struct BoardClient::Shared {
     std::condition_variable changed;
     bool stopping = false;
     int threadsRunning = 0;
-    std::deque<Job> jobs;
+    std::deque<Job> jobs[Job::lanes];
 
-    // Tickets: the one offered for the next game, the one handed over, and
-    // when asking last failed.
+    // Tickets: the one offered for the next game, the one handed over, when
+    // each was asked for (on the elapsed clock), and when asking last failed.
     bool asking = false;
     bool offeredFresh = false;
     BoardTicket offered;
     BoardTicket handed;
+    int64_t offeredAt = 0;
+    int64_t handedAt = 0;
     int64_t failedAt = INT64_MIN / 2;
 
     // The game under way, if it runs under a ticket.
@@ -89,47 +98,76 @@ struct BoardClient::Shared {
     bool afterGap = false;
     bool wasAway = false;
     uint64_t filesKept = 0;
+    uint64_t reportsPosted = 0;
+    uint64_t reportsDone = 0;
 
     bool tableRead = false;
     std::vector<WorldTableRow> rows;
     std::string outcome;
 
+    int64_t elapsed() const {
+        if (options.elapsedMilliseconds) return options.elapsedMilliseconds();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
     void post(Job job) {
-        jobs.push_back(std::move(job));
+        jobs[job.lane()].push_back(std::move(job));
         changed.notify_all();
     }
 
     // A round not yet begun is not queued twice: a board that hangs must not pile them up.
     void postOnce(Job::Kind kind) {
-        for (const Job& job : jobs)
-            if (job.kind == kind) return;
-        post({kind, {}, 0, 0, {}});
+        const Job job{kind, {}, 0, 0, {}};
+        for (const Job& queued : jobs[job.lane()])
+            if (queued.kind == kind) return;
+        post(job);
     }
 
     void report(uint32_t frame, uint64_t hash) {
         post({Job::Kind::report, current.ticket, frame, hash, {}});
+        ++reportsPosted;
         sentFrame = frame;
         afterGap = false;
     }
 
     void askForTicket() {
         const BoardTicket& next = offeredFresh ? offered : handed;
-        const bool needed = next.ticket.empty() || next.expires - options.now() < EARLY_RENEWAL_SECONDS;
+        const int64_t age = elapsed() - (offeredFresh ? offeredAt : handedAt);
+        const bool needed = next.ticket.empty() || next.expires - options.now() < EARLY_RENEWAL_SECONDS ||
+                            age >= TICKET_RENEWAL_MILLISECONDS;
         if (!needed || asking || options.now() - failedAt < options.retryMilliseconds / 1000) return;
         asking = true;
         post({Job::Kind::ticket, {}, 0, 0, {}});
     }
 
-    // Runs each job outside the lock.
-    void sender() {
+    // The ticket for the next game when it changes: a fresh one offered, or
+    // none when the one handed over grew too old.
+    bool nextTicket(BoardTicket& ticket) {
+        const int64_t now = elapsed();
+        if (offeredFresh && now - offeredAt >= TICKET_WITHDRAWAL_MILLISECONDS) offeredFresh = false;
+        if (offeredFresh) {
+            offeredFresh = false;
+            handed = ticket = offered;
+            handedAt = offeredAt;
+            return true;
+        }
+        if (handed.ticket.empty() || now - handedAt < TICKET_WITHDRAWAL_MILLISECONDS) return false;
+        handed = ticket = BoardTicket{};
+        return true;
+    }
+
+    // Runs each job of one lane in turn, outside the lock.
+    void sender(Job::Lane lane) {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
-            if (jobs.empty()) {
+            if (jobs[lane].empty()) {
                 changed.wait(lock);
                 continue;
             }
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
+            Job job = std::move(jobs[lane].front());
+            jobs[lane].pop_front();
             lock.unlock();
             run(job);
             lock.lock();
@@ -176,6 +214,9 @@ struct BoardClient::Shared {
                 const std::string body = "{\"ticket\":\"" + job.ticket + "\",\"frame\":" + std::to_string(job.frame) +
                                          ",\"checkpoint\":\"" + hex16(job.hash) + "\"}";
                 transport->request("POST", "/api/progress", body, "application/json");
+                std::lock_guard<std::mutex> lock(mutex);
+                ++reportsDone;
+                changed.notify_all();
                 break;
             }
             case Job::Kind::send:
@@ -186,10 +227,12 @@ struct BoardClient::Shared {
         }
     }
 
+    // Its age counts from the asking: the board issued it at some time after.
     void fetchTicket() {
+        const int64_t askedAt = elapsed();
         const HttpAnswer answer = transport->request("POST", "/api/tickets", "", "application/octet-stream");
         BoardTicket ticket;
-        const bool read = answer.status == 201 && readTicket(answer.body, ticket);
+        const bool read = answer.status == 201 && readTicket(answer.body, options.now(), ticket);
         std::lock_guard<std::mutex> lock(mutex);
         asking = false;
         if (!read) {
@@ -197,6 +240,7 @@ struct BoardClient::Shared {
             return;
         }
         offered = ticket;
+        offeredAt = askedAt;
         offeredFresh = true;
         // One that comes near its expiry already is used, and replaced no sooner than a failed one.
         if (ticket.expires - options.now() < EARLY_RENEWAL_SECONDS) failedAt = options.now();
@@ -218,6 +262,7 @@ struct BoardClient::Shared {
 
     // One kept file to the board; it goes once the board has answered finally.
     Verdict send(const fs::path& file) {
+        waitForReports();
         std::string bytes;
         if (!readFile(file, bytes)) return Verdict::refused;  // gone, sent by an earlier round
         const HttpAnswer answer = transport->request("POST", "/api/runs", bytes, "application/octet-stream");
@@ -228,6 +273,14 @@ struct BoardClient::Shared {
         setOutcome(outcomeLine(read));
         fetchTable();
         return read.verdict;
+    }
+
+    // The board times a game by its reports, its last one too: a file goes
+    // once the reports posted before it have been answered.
+    void waitForReports() {
+        std::unique_lock<std::mutex> lock(mutex);
+        const uint64_t posted = reportsPosted;
+        changed.wait(lock, [&] { return stopping || reportsDone >= posted; });
     }
 
     // Every kept file in turn until the board does not answer; those past use go.
@@ -264,8 +317,9 @@ struct BoardClient::Shared {
 
 BoardClient::BoardClient(std::unique_ptr<BoardTransport> transport, BoardClientOptions options)
     : shared(std::make_shared<Shared>(std::move(transport), std::move(options))) {
-    shared->threadsRunning = 2;
-    std::thread([s = shared] { s->sender(); }).detach();
+    shared->threadsRunning = Job::lanes + 1;
+    for (const Job::Lane lane : {Job::reports, Job::tickets, Job::files})
+        std::thread([s = shared, lane] { s->sender(lane); }).detach();
     std::thread([s = shared] { s->watcher(); }).detach();
 }
 
@@ -280,10 +334,7 @@ BoardClient::~BoardClient() {
 bool BoardClient::ticketForNextGame(BoardTicket& ticket) {
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->askForTicket();
-    if (!shared->offeredFresh) return false;
-    shared->offeredFresh = false;
-    shared->handed = ticket = shared->offered;
-    return true;
+    return shared->nextTicket(ticket);
 }
 
 void BoardClient::gameStarted() {

@@ -8,7 +8,13 @@
 // the attract sequence. A file the board did not take waits in a folder of
 // its own and is sent again at start and every minute until the board
 // answers finally or its ticket is past use. The network is used on threads
-// of the client's own: nothing the game's thread calls waits on it.
+// of the client's own, one lane for each kind of wait: reports, tickets, and
+// files with the table. So nothing the game's thread calls waits on it, and a
+// report never waits behind a submission or a ticket that takes its time.
+//
+// The board takes a game only if it begins soon after its ticket was issued,
+// so a ticket is held for the next game for a minute at most: one fetched
+// 40 s ago is replaced, and one 50 s old is withdrawn if no fresh one came.
 
 #include "game/WorldTable.h"
 #include "shell/win32/board/Answers.h"
@@ -23,7 +29,8 @@ struct HttpAnswer {
     std::string body;
 };
 
-// The board's HTTP, one request at a time; it may block as long as its timeouts.
+// The board's HTTP; it may block as long as its timeouts, and is called from
+// each lane's thread, so from several at once.
 class BoardTransport {
 public:
     virtual ~BoardTransport() = default;
@@ -32,8 +39,10 @@ public:
 };
 
 struct BoardClientOptions {
-    std::string unsentFolder;       // made on first need
-    std::function<int64_t()> now;   // Unix seconds
+    std::string unsentFolder;      // made on first need
+    std::function<int64_t()> now;  // Unix seconds
+    // Milliseconds on a clock that never jumps, for a ticket's age; a steady clock when empty.
+    std::function<int64_t()> elapsedMilliseconds;
     std::function<bool()> away;     // play has stopped (a pause, the game over) or the window is minimised
     int retryMilliseconds = 60000;  // between rounds of sending kept files, and asking again
     int watchMilliseconds = 100;    // between looks at away
@@ -48,9 +57,11 @@ public:
     BoardClient(const BoardClient&) = delete;
     BoardClient& operator=(const BoardClient&) = delete;
 
-    // The game's thread, while no game is recorded: a ticket to run the next
-    // game under, when one has come that was not handed over yet (asks for
-    // one when there is none, or when it is about to expire).
+    // The game's thread, while no game is recorded: true when the ticket to
+    // run the next game under changes, to the one given, which is empty when
+    // the one handed over grew too old and none replaced it (the next game
+    // then runs under none). Asks for one when there is none, or when it is
+    // about to expire or grows old.
     bool ticketForNextGame(BoardTicket& ticket);
     // A game started, under the ticket last handed over if any.
     void gameStarted();

@@ -134,10 +134,11 @@ private:
         if (*at == '0' && end - at > 1 && digit(at[1])) return false;  // no leading zeros
         uint64_t magnitude = 0;
         bool fits = true;
+        // Digits past 2^63 are read but not added up.
         for (; at != end && digit(*at); ++at) {
             const uint64_t d = static_cast<uint64_t>(*at - '0');
             if (magnitude > (UINT64_C(1) << 63) / 10 || magnitude * 10 > (UINT64_C(1) << 63) - d) fits = false;
-            magnitude = magnitude * 10 + d;
+            if (fits) magnitude = magnitude * 10 + d;
         }
         bool whole = true;
         if (take('.')) {
