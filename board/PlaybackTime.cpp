@@ -57,7 +57,10 @@ private:
 
 class TimedPlayback::CountingSurfaceTable final : public SoftSurfaceTable {
 public:
-    CountingSurfaceTable(TimedPlayback& owner, Build build) : SoftSurfaceTable(build), owner(owner) {}
+    // A worker draws nothing, from the game's start on: the rules read only the pictures loaded.
+    CountingSurfaceTable(TimedPlayback& owner, Build build) : SoftSurfaceTable(build), owner(owner) {
+        setScreenDrawn(false);
+    }
 
     void present() override {
         shown();
