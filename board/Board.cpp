@@ -25,6 +25,8 @@ constexpr int64_t TICKET_GRACE_SECONDS = 4 * 3600;
 constexpr int64_t REPORT_FRAMES_PER_SECOND = 2 * 60;
 constexpr int64_t REPORT_SLACK_MS = 10000;
 constexpr char TOO_MANY[] = "too many requests; try again in a minute";
+constexpr char FORGED[] = "ticket forged or damaged";
+constexpr char EXPIRED[] = "ticket expired";
 
 // Text that is not UTF-8 (a row stored before its fields were checked) is
 // shown with replacement characters rather than failing the whole answer.
@@ -83,16 +85,6 @@ bool isLowerHex(const std::string& text, size_t length) {
     for (char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-// The ticket's answer when it cannot be used, or 0.
-int ticketRefusal(TicketCheck check, std::string& reason) {
-    switch (check) {
-        case TicketCheck::forged: reason = "ticket forged or damaged"; return 403;
-        case TicketCheck::expired: reason = "ticket expired"; return 409;
-        case TicketCheck::valid: return 0;
-    }
-    return 0;
 }
 
 void log(const std::string& line) { std::fprintf(stderr, "quarzo-board: %s\n", line.c_str()); }
@@ -163,8 +155,6 @@ Answer Board::issueTicket(const std::string& address) {
 
 Answer Board::progress(const std::string& body, const std::string& address) {
     return guarded([&] {
-        const int64_t now = clock();
-        if (!allowed(RequestKind::progress, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         const json report = json::parse(body, nullptr, false);
         if (!report.is_object()) return refusal(400, "the report is not a JSON object");
         const auto ticketText = report.find("ticket");
@@ -179,9 +169,12 @@ Answer Board::progress(const std::string& body, const std::string& address) {
         const std::string hash = checkpoint->get<std::string>();
         if (!isLowerHex(hash, 16)) return refusal(400, "the checkpoint is not 16 hex digits");
 
+        const int64_t now = clock();
         Ticket ticket;
-        if (Answer refused = ticketInPlay(ticketText->get<std::string>(), now, ticket); refused.status != 0)
-            return refused;
+        const TicketCheck check = checkTicket(settings.key, ticketText->get<std::string>(), now / 1000, ticket);
+        if (check == TicketCheck::forged) return refusal(403, FORGED);
+        if (!allowed(RequestKind::progress, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
+        if (Answer refused = ticketInPlay(check, ticket, now); refused.status != 0) return refused;
         if (!reachableSinceIssue(frameNumber, ticket, now)) return refusal(409, "progress reported ahead of time");
         storage.addReport(ticket.id, {frameNumber, now, std::strtoull(hash.c_str(), nullptr, 16)});
         return Answer{204, ""};
@@ -190,20 +183,23 @@ Answer Board::progress(const std::string& body, const std::string& address) {
 
 Answer Board::submit(const std::string& body, const std::string& address) {
     return guarded([&] {
-        const int64_t now = clock();
-        if (!allowed(RequestKind::submission, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         if (body.size() > MAX_SUBMISSION_BYTES) return refusal(413, "request body too large");
         const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
         const std::string sha256 = sha256Hex(bytes, body.size());
         // Sent again: the row it made, whatever became of its ticket since.
         if (auto earlier = storage.rowByReplay(sha256)) return rowAnswer(200, *earlier);
 
-        // Everything the header and the ticket can refuse is refused before the tape is unpacked.
+        // Everything the header and the ticket can refuse is refused before the tape is unpacked,
+        // and what needs neither the database nor the clock before anything is written.
         PackedReplay packed;
         std::string reason;
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
+        const int64_t now = clock();
         Ticket ticket;
-        if (Answer refused = ticketInPlay(packed.header.ticket, now, ticket); refused.status != 0) return refused;
+        const TicketCheck check = checkTicket(settings.key, packed.header.ticket, now / 1000, ticket);
+        if (check == TicketCheck::forged) return refusal(403, FORGED);
+        if (!allowed(RequestKind::submission, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
+        if (Answer refused = ticketInPlay(check, ticket, now); refused.status != 0) return refused;
         if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, now / 1000))
             return refusal(400, "more frames than the time since the ticket allows");
         if (packed.header.picturesHash != settings.picturesHash) return refusal(400, "recorded with other pictures");
@@ -224,14 +220,11 @@ Answer Board::submit(const std::string& body, const std::string& address) {
 // when it can. A game that began before its ticket expired (its first report
 // arrived in time) goes on, and may be sent, for a while after: a game lasts
 // three hours at most.
-Answer Board::ticketInPlay(const std::string& text, int64_t now, Ticket& ticket) {
-    std::string reason;
-    const TicketCheck check = checkTicket(settings.key, text, now / 1000, ticket);
-    if (check == TicketCheck::expired && now / 1000 < ticket.expires + TICKET_GRACE_SECONDS) {
+Answer Board::ticketInPlay(TicketCheck check, const Ticket& ticket, int64_t now) {
+    if (check == TicketCheck::expired) {
+        if (now / 1000 >= ticket.expires + TICKET_GRACE_SECONDS) return refusal(409, EXPIRED);
         const auto first = storage.firstReportMs(ticket.id);
-        if (!first || *first >= ticket.expires * 1000) return refusal(409, "ticket expired");
-    } else if (int status = ticketRefusal(check, reason)) {
-        return refusal(status, reason);
+        if (!first || *first >= ticket.expires * 1000) return refusal(409, EXPIRED);
     }
     if (storage.ticketSpent(ticket.id)) return refusal(409, "ticket already used");
     return Answer{0, ""};

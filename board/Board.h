@@ -6,6 +6,7 @@
 #include "board/Pace.h"
 #include "board/RateLimits.h"
 #include "board/Storage.h"
+#include "board/Tickets.h"
 #include "board/Verifier.h"
 
 #include <atomic>
@@ -50,8 +51,8 @@ private:
     Answer guarded(const std::function<Answer()>& answer);
     bool allowed(RequestKind kind, const std::string& address, int64_t now);
     void pruneNow(int64_t now);
-    Answer ticketInPlay(const std::string& text, int64_t now, struct Ticket& ticket);
-    Answer playAndKeep(const struct Submission& submission, const struct Ticket& ticket, const std::string& body,
+    Answer ticketInPlay(TicketCheck check, const Ticket& ticket, int64_t now);
+    Answer playAndKeep(const struct Submission& submission, const Ticket& ticket, const std::string& body,
                        const std::string& sha256);
     Answer rowAnswer(int status, const Row& row);
 

@@ -8,6 +8,7 @@
 #include "board/Board.h"
 #include "board/Crypto.h"
 #include "board/SqliteDatabase.h"
+#include "board/Submission.h"
 #include "board/Tickets.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
@@ -47,6 +48,7 @@ public:
     Dialect dialect() const override { return inner.dialect(); }
     std::vector<ResultRow> query(const std::string& sql, const std::vector<Parameter>& parameters) override {
         if (failure) failure();
+        if (sql.rfind("SELECT", 0) != 0) writes.push_back(sql);
         return inner.query(sql, parameters);
     }
     void script(const std::string& sql) override { inner.script(sql); }
@@ -55,6 +57,7 @@ public:
 
     std::function<void()> failure;  // throws, or null
     std::optional<int64_t> clock;
+    std::vector<std::string> writes;  // every statement but a SELECT, in order
 
 private:
     SqliteDatabase inner;
@@ -281,6 +284,42 @@ TEST_F(BoardAnswers, ReportsAreHeldToTheTicketsAge) {
     size_t kept = 0;
     for (const ProgressReport& report : storage->reports(issued.ticket.id)) kept += report.frame == 600;
     EXPECT_EQ(kept, static_cast<size_t>(REPORTS_PER_FRAME));
+}
+
+// A flood of refusals must not cost the database a write each: what the
+// body alone, the header or the ticket's signature refuses writes nothing,
+// not even a rate-limit count.
+TEST_F(BoardAnswers, WhatTheCheapChecksRefuseWritesNothing) {
+    const Issued issued = issue();
+    const std::vector<uint8_t> file = playGenuine(issued);
+    std::string forgedText = issued.text;
+    forgedText.back() = forgedText.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* what;
+        std::function<Answer()> answer;
+    };
+    const Case cases[] = {
+        {"an oversized body", [&] { return board->submit(std::string(MAX_SUBMISSION_BYTES + 1, 'x'), ADDRESS); }},
+        {"not a replay", [&] { return board->submit("QZRP", ADDRESS); }},
+        {"a header it refuses",
+         [&] { return submit(rewritten(file, [](ReplayHeader& header) { header.programVersion = "x"; })); }},
+        {"a forged ticket",
+         [&] { return submit(rewritten(file, [&](ReplayHeader& header) { header.ticket = forgedText; })); }},
+        {"a report under a forged ticket", [&] { return board->progress(reportBody(forgedText, 60, 1), ADDRESS); }},
+        {"a report that is not JSON", [&] { return board->progress("{", ADDRESS); }},
+    };
+    for (const Case& c : cases) {
+        database->writes.clear();
+        const Answer answer = c.answer();
+        EXPECT_GE(answer.status, 400) << c.what;
+        EXPECT_LT(answer.status, 500) << c.what;
+        EXPECT_TRUE(database->writes.empty()) << c.what << ": " << database->writes.front();
+    }
+    // Past them, the request counts.
+    database->writes.clear();
+    const Answer wrongScore = submit(rewritten(file, [](ReplayHeader& header) { header.score += 1; }));
+    EXPECT_EQ(errorOf(wrongScore), "the score in the replay is not the score played back");
+    EXPECT_FALSE(database->writes.empty());
 }
 
 TEST_F(BoardAnswers, AHiddenRowsFileSentAgainSaysSo) {

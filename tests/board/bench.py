@@ -7,14 +7,22 @@
    made and the same game can be sent again) is found wrong. From the two
    lengths, the figures for games of 2 and 10 minutes (7,200 and 36,000 frame
    steps at 60 a second).
-2. The table's read latency: wrk asks GET /api/table at about 500 requests a
-   second while the shorter game keeps arriving for playback.
+2. The table's read latency through nginx (the deploy's configuration): wrk
+   asks GET /api/table at about 1,000 requests a second, idle and then while
+   enough clients send the shorter game that every worker always has one to
+   play (four per core the board may run on), a few rounds of each.
 
-usage: bench.py BUILD_DIR [SECONDS]   (default 20 s for each measurement)
+The board runs on the cores named by --cpus (default 0-3), the clients and
+nginx on the others, as a host would pin it.
+
+usage: bench.py BUILD_DIR [SECONDS] [--cpus LIST] [--rounds N]
+       (default 20 s for each measurement, 3 rounds of the reads)
 """
 
+import argparse
 import contextlib
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -24,10 +32,13 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cluster"))
 from server_test import Board, ReplayFile, ROOT  # noqa: E402
+from cluster_test import Nginx  # noqa: E402
 
-RATE = 500
+RATE = 1000
 CONNECTIONS = 40
+SUBMITTERS_PER_CORE = 4
 
 WRK_SCRIPT = """
 -- Every connection waits between its requests so that all of them together
@@ -45,6 +56,40 @@ def table_reads(work, port, seconds, connections, rate):
         f.write(WRK_SCRIPT % (rate, connections, rate))
     return subprocess.run(["wrk", "-t2", "-c%d" % connections, "-d%ds" % seconds, "--latency", "-s", script,
                            "http://127.0.0.1:%d/api/table" % port], capture_output=True, text=True)
+
+
+def latency_ms(wrk_output, percentile):
+    """The percentile's latency from wrk's --latency distribution, in milliseconds."""
+    found = re.search(r"^\s*%d%%\s+([\d.]+)(us|ms|s)\s*$" % percentile, wrk_output, re.M)
+    if not found:
+        raise RuntimeError("wrk gave no %d%% latency:\n%s" % (percentile, wrk_output))
+    return float(found.group(1)) * {"us": 0.001, "ms": 1, "s": 1000}[found.group(2)]
+
+
+def requests_per_second(wrk_output):
+    return float(re.search(r"Requests/sec:\s+([\d.]+)", wrk_output).group(1))
+
+
+def pinned_build(build, work, cpus):
+    """A build folder whose quarzo-board runs on the given cores (its workers too, started from
+    it), the rest of it the real build's."""
+    pinned = os.path.join(work, "pinned")
+    os.makedirs(os.path.join(pinned, "board"))
+    os.symlink(os.path.join(build, "dist"), os.path.join(pinned, "dist"))
+    launcher = os.path.join(pinned, "board", "quarzo-board")
+    with open(launcher, "w") as f:
+        f.write('#!/bin/sh\nexec taskset -c %s %s "$@"\n' % (cpus, os.path.join(build, "board", "quarzo-board")))
+    os.chmod(launcher, 0o755)
+    return pinned
+
+
+def cores_of(cpus):
+    """The cores of a list such as 0-3,8."""
+    cores = set()
+    for part in cpus.split(","):
+        low, _, high = part.partition("-")
+        cores.update(range(int(low), int(high or low) + 1))
+    return cores
 
 
 # Two whole games where the ship only waits until the game ends: the step's
@@ -115,7 +160,7 @@ def sending(board, body, clients):
             t.join()
 
 
-def throughput(board, body, seconds, clients=4):
+def throughput(board, body, seconds, clients):
     start = time.monotonic()
     with sending(board, body, clients) as counts:
         time.sleep(seconds)
@@ -135,27 +180,61 @@ def fill_table(db_path, rows):
     db.close()
 
 
+def spread(values):
+    return "median %.1f (%.1f-%.1f)" % (sorted(values)[len(values) // 2], min(values), max(values))
+
+
+def read_rounds(work, proxy, board, body, seconds, rounds, submitters):
+    """p99 of table reads through the proxy, idle and with the workers saturated, round by round."""
+    idle, busy, verified = [], [], []
+    for _ in range(rounds):
+        idle.append(latency_ms(table_reads(work, proxy.port, seconds, CONNECTIONS, RATE).stdout, 99))
+        started = time.monotonic()
+        with sending(board, body, submitters) as counts:
+            out = table_reads(work, proxy.port, seconds, CONNECTIONS, RATE).stdout
+        busy.append(latency_ms(out, 99))
+        verified.append(sum(1 for s in counts if s == "played") / (time.monotonic() - started))
+        print("round: idle p99 %.2f ms; busy p99 %.2f ms, p50 %.2f ms, %.0f reads/s, %.1f verified/s" %
+              (idle[-1], busy[-1], latency_ms(out, 50), requests_per_second(out), verified[-1]), flush=True)
+    print("GET /api/table through nginx at about %d a second, %d rounds:" % (RATE, rounds))
+    print("  idle p99 ms: " + spread(idle))
+    print("  while %d clients keep the workers busy, p99 ms: %s; verified a second: %s" %
+          (submitters, spread(busy), spread(verified)))
+
+
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "native"))
-    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "native"))
+    arguments.add_argument("seconds", nargs="?", type=int, default=20)
+    arguments.add_argument("--cpus", default="0-3")
+    arguments.add_argument("--rounds", type=int, default=3)
+    options = arguments.parse_args()
+    build = os.path.abspath(options.build)
+    seconds = options.seconds
+    submitters = SUBMITTERS_PER_CORE * len(cores_of(options.cpus))
+    # The clients and nginx keep off the board's cores.
+    os.sched_setaffinity(0, (os.sched_getaffinity(0) - cores_of(options.cpus)) or os.sched_getaffinity(0))
     work = tempfile.mkdtemp(prefix="quarzo-board-bench-")
-    board = None
+    board = proxy = None
     try:
         key_file = os.path.join(work, "board.key")
         with open(key_file, "w") as f:
             f.write(os.urandom(32).hex())
         page = os.path.join(work, "page")
         os.makedirs(page)
+        with open(os.path.join(page, "index.html"), "w") as f:
+            f.write("<!doctype html><title>quarzo</title>")
         db_path = os.path.join(work, "board.db")
-        board = Board(build, work, "sqlite:" + db_path, key_file, page, "bench", "--no-time-check",
-                      "--rate-limits", "1000000,1000000,1000000", "--queue", "64")
+        board = Board(pinned_build(build, work, options.cpus), work, "sqlite:" + db_path, key_file, page, "bench",
+                      "--no-time-check", "--rate-limits", "1000000,1000000,1000000", "--queue", "256")
         fill_table(db_path, 500)
+        proxy = Nginx(work, [board.port, board.port])
         games = recorded_games(build, work, board.ticket, GAMES)
 
         # Per core, a playback costs a fixed start plus a share per frame step: fit both.
         points = []
         for name, (frames, body) in games.items():
-            rate, counts = throughput(board, body, seconds)
+            rate, counts = throughput(board, body, seconds, submitters)
             points.append((frames, 1 / rate))
             print("%s game (%d steps): %.1f submissions verified a second (answers: %s)" %
                   (name, frames, rate, sorted(set(map(str, counts)))), flush=True)
@@ -167,12 +246,10 @@ def main():
             print("a %d-minute game (%d steps): %.1f submissions verified a second (fitted)" %
                   (minutes, frames, 1 / (fixed + per_frame * frames)))
 
-        with sending(board, games["shorter"][1], 2) as counts:
-            out = table_reads(work, board.port, seconds, CONNECTIONS, RATE)
-        print("GET /api/table (100 rows of 500) at about %d requests a second while %d submissions were "
-              "played back:" % (RATE, sum(1 for s in counts if s == "played")))
-        print(out.stdout)
+        read_rounds(work, proxy, board, games["shorter"][1], seconds, options.rounds, submitters)
     finally:
+        if proxy:
+            proxy.stop()
         if board:
             board.stop()
         shutil.rmtree(work, ignore_errors=True)
