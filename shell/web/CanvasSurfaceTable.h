@@ -27,8 +27,12 @@ private:
     bool holdsBack;
     bool pictureHeld = false;
 
-    // Every 5-6-5 word as RGBA bytes through the current gamma, for the page
-    // to look the front buffer up in. Made again after each gamma change.
+    // Every 5-6-5 word as RGBA bytes through the current gamma. Made again
+    // after each gamma change.
     std::vector<uint32_t> shownColors;
     int shownColorsVersion = 0;  // so that the page takes the table again only when it changed
+    // The front buffer in the forms the page takes: its words in 16 bits
+    // (WebGL2, half the bytes to upload), or its colours as RGBA (2D).
+    std::vector<uint16_t> shownWords;
+    std::vector<uint32_t> shownPixels;
 };

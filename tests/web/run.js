@@ -14,8 +14,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const puppeteer = require('puppeteer-core');
 const { serve } = require('./server');
+const { launchChromium } = require('./chromium');
 const { readBitmap, readWav } = require('./files');
 const { checkPacing } = require('./pacing');
 const { checkTwoTabsShareScores } = require('./scores');
@@ -25,6 +25,9 @@ const { checkTouch } = require('./touch');
 const { checkGamepad } = require('./gamepad');
 const { checkWorldTable } = require('./world-table');
 const { checkSubmissions } = require('./submissions');
+const { checkScreenPaths } = require('./screen-paths');
+const { checkPageLayout } = require('./page-layout');
+const { checkSound } = require('./sound');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -96,21 +99,6 @@ function showsPicture(pixels, picture, x, y, rows = picture.height) {
   return true;
 }
 
-async function launch(profile) {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    defaultViewport: { width: 800, height: 600 },
-    args: [
-      ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-      // No GPU here: WebGL2 runs on Chromium's software renderer, which newer versions offer only when asked.
-      '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-    ],
-  });
-}
-
 const pageErrors = [];  // a trap in the game is a failure even where the game seems to go on
 
 async function openPage(browser, address) {
@@ -163,10 +151,10 @@ async function playWholeGame(browser, address) {
   const started = Date.now();
   const page = await openPage(browser, address);
   const drawing = await waitForTitlePictures(page);
-  if (drawing !== 'webgl2') throw new Error(`the page draws with ${drawing}, not WebGL2`);
+  // This machine's WebGL2 runs in software, where the page draws in 2D.
+  if (drawing !== '2d') throw new Error(`on software WebGL2 the page draws with ${drawing}, not 2D`);
   const firstShown = await page.evaluate(() => Module.quarzoCanvas.firstShownAt);
-  log(`first picture ${Math.round(firstShown)} ms into the page; title pictures checked on the WebGL2 canvas after ${Date.now() - started} ms`);
-  await checkLostContextComesBack(page);
+  log(`first picture ${Math.round(firstShown)} ms into the page; title pictures checked on the 2D canvas after ${Date.now() - started} ms`);
   const message = await page.$eval('#message', (element) => element.textContent);
   if (message) throw new Error(`the page says: ${message}`);
 
@@ -269,8 +257,9 @@ const helpers = { log, sleep, waitFor, probe, tap };
   const server = await serve(dist);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
-  const browser = await launch(profile);
+  const browser = await launchChromium(profile);
   const headless = path.join(path.dirname(xmrender), '../headless/quarzo-headless');
+  const boardProgram = path.resolve(path.dirname(xmrender), '../../board/quarzo-board');
   const checks = {
     pacing: async () => log(`frame pacing: ${await checkPacing()}`),
     game: () => playWholeGame(browser, address),
@@ -284,6 +273,7 @@ const helpers = { log, sleep, waitFor, probe, tap };
     },
     music: () => checkMusic(browser, address),
     'without-audio-storage-webgl': () => checkWithoutAudioStorageAndWebgl(browser, address),
+    'screen-paths': () => checkScreenPaths(browser, address, { ...helpers, waitForTitlePictures, checkLostContextComesBack }),
     delivery: () => checkDelivery(browser, dist, releaseDist, assets, log),
     touch: () => checkTouch(browser, address, helpers),
     gamepad: () => checkGamepad(browser, address, helpers),
@@ -291,6 +281,9 @@ const helpers = { log, sleep, waitFor, probe, tap };
     // A real quarzo-board beside the native tools: the page on it, the pictures the page was built with.
     'world-table': () => checkWorldTable(browser, address,
       { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board'), shots: worldShots }, helpers),
+    // The page at laptop sizes beside a table of wide rows, and its sound control, each on a board of its own.
+    'page-layout': () => checkPageLayout(browser, { page: dist, pictures: assets, board: boardProgram, shots: worldShots }, helpers),
+    sound: () => checkSound(browser, { page: dist, pictures: assets, board: boardProgram }, helpers),
   };
   const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;

@@ -1,14 +1,19 @@
-// The game's picture on the page's canvas. A frame arrives as the screen's
-// 640 x 480 words (a 5-6-5 colour in the low half of each 32 bits) with the
-// table of what every word shows as RGBA, gamma included. With WebGL2 the
-// words go to the GPU as they are and a shader looks each one up in the
-// table, so the frame costs the page one copy; without it they are looked up
-// here and put on a 2D canvas.
+// The game's picture on the page's canvas, drawn one of two ways. With WebGL2
+// on a GPU the frame arrives as the screen's 640 x 480 16-bit (5-6-5) words,
+// which go to the GPU as they are, with the table of what every word shows as
+// RGBA, gamma included, for a shader to look each one up in. Otherwise it
+// arrives as RGBA pixels, converted by the game, and is put on a 2D canvas
+// as it is. WebGL2 that runs in software is not used: there the browser also
+// reads every frame back to show it, which costs far more than the 2D canvas.
 Module.quarzoCanvas = (() => {
   const WIDTH = 640;
   const HEIGHT = 480;
   const WORDS = WIDTH * HEIGHT;
   const TABLE_SIDE = 256;  // the 65,536 colours as a 256 x 256 texture, low byte across
+  // What the game hands over for a picture, as bits (CanvasSurfaceTable.cpp has the same).
+  const TAKES_WORDS = 1;
+  const TAKES_PIXELS = 2;
+  const SOFTWARE_RENDERER = /SwiftShader|llvmpipe|softpipe|Software Rasterizer|Basic Render/i;
   const canvas = document.getElementById('screen');
 
   const VERTEX_SHADER = `#version 300 es
@@ -24,7 +29,7 @@ Module.quarzoCanvas = (() => {
     out vec4 shown;
     void main() {
       ivec2 at = ivec2(gl_FragCoord.xy);
-      uint word = texelFetch(words, ivec2(at.x, ${HEIGHT - 1} - at.y), 0).r & 0xFFFFu;
+      uint word = texelFetch(words, ivec2(at.x, ${HEIGHT - 1} - at.y), 0).r;
       shown = texelFetch(colors, ivec2(word & 0xFFu, word >> 8u), 0);
     }`;
 
@@ -59,58 +64,88 @@ Module.quarzoCanvas = (() => {
     gl.activeTexture(gl.TEXTURE1);
     const colors = texture(gl, gl.RGBA8, TABLE_SIDE, TABLE_SIDE);
     gl.activeTexture(gl.TEXTURE0);
-    const words = texture(gl, gl.R32UI, WIDTH, HEIGHT);
+    const words = texture(gl, gl.R16UI, WIDTH, HEIGHT);
     gl.uniform1i(gl.getUniformLocation(shader, 'words'), 0);
     gl.uniform1i(gl.getUniformLocation(shader, 'colors'), 1);
     let tableShown = null;
-    return (frameWords, table, tableVersion) => {
-      if (tableVersion !== tableShown) {
+    return ({ words: frameWords, colors: table, colorsVersion }) => {
+      if (colorsVersion !== tableShown) {
         gl.activeTexture(gl.TEXTURE1);
         gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, TABLE_SIDE, TABLE_SIDE, gl.RGBA, gl.UNSIGNED_BYTE,
           new Uint8Array(table.buffer, table.byteOffset, table.byteLength));
         gl.activeTexture(gl.TEXTURE0);
-        tableShown = tableVersion;
+        tableShown = colorsVersion;
       }
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RED_INTEGER, gl.UNSIGNED_INT, frameWords);
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RED_INTEGER, gl.UNSIGNED_SHORT, frameWords);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
     };
   }
 
-  function webgl2() {
+  function webgl2(on) {
     // The picture is kept between frames, as a 2D canvas keeps it, so that it can be read back.
-    const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
+    const gl = on.getContext('webgl2', { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
     if (!gl) return null;
     let drawOnGpu = gpuScreen(gl);
-    canvas.addEventListener('webglcontextlost', (event) => {
+    on.addEventListener('webglcontextlost', (event) => {
       event.preventDefault();  // asks for the context back
       drawOnGpu = null;
     });
-    canvas.addEventListener('webglcontextrestored', () => (drawOnGpu = gpuScreen(gl)));
-    return (frameWords, table, tableVersion) => drawOnGpu && drawOnGpu(frameWords, table, tableVersion);
+    on.addEventListener('webglcontextrestored', () => (drawOnGpu = gpuScreen(gl)));
+    return { takes: TAKES_WORDS, draw: (frame) => drawOnGpu && drawOnGpu(frame) };
   }
 
-  function plain2d() {
-    const context = canvas.getContext('2d');
-    const image = context.createImageData(WIDTH, HEIGHT);
-    const pixels = new Uint32Array(image.data.buffer);
-    return (frameWords, table) => {
-      for (let i = 0; i < WORDS; ++i) pixels[i] = table[frameWords[i] & 0xffff];
-      context.putImageData(image, 0, 0);
-    };
+  function plain2d(on) {
+    const context = on.getContext('2d');
+    return { takes: TAKES_PIXELS, draw: ({ image }) => context.putImageData(image, 0, 0) };
   }
 
-  let draw = null;
+  // Whether this browser's WebGL2 draws on a GPU, asked of a canvas of its own:
+  // a canvas that has had a WebGL2 context cannot have a 2D one.
+  function webgl2OnGpu() {
+    const gl = document.createElement('canvas').getContext('webgl2');
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const renderer = gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER);
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();  // frees it now rather than when collected
+    return !SOFTWARE_RENDERER.test(renderer);
+  }
+
+  let screens = null;
+  // The RGBA pixels as an ImageData over the game's memory, made again when it moves or grows.
+  let image = null;
+  const pixelsImage = (pixelsAt) => {
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixelsAt)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixelsAt, WORDS * 4), WIDTH, HEIGHT);
+    return image;
+  };
   return {
     firstShownAt: null,  // performance.now() of the first picture, for the page's start-up time
-    kind: null,  // 'webgl2' or '2d', once the first picture is drawn
-    show(wordsAt, tableAt, tableVersion) {
-      if (!draw) {
-        const gpu = webgl2();
-        draw = gpu || plain2d();
+    kind: null,  // 'webgl2' or '2d', once the page has chosen
+    // What the game is to hand over for each picture (TAKES_ bits); the first call chooses how to draw.
+    takes() {
+      if (!screens) {
+        const gpu = webgl2OnGpu() && webgl2(canvas);
+        screens = [gpu || plain2d(canvas)];
         this.kind = gpu ? 'webgl2' : '2d';
       }
-      draw(HEAPU32.subarray(wordsAt >> 2, (wordsAt >> 2) + WORDS), HEAPU32.subarray(tableAt >> 2, (tableAt >> 2) + TABLE_SIDE * TABLE_SIDE), tableVersion);
+      return screens.reduce((bits, screen) => bits | screen.takes, 0);
+    },
+    // The 16-bit words with their colours table, the RGBA pixels, or both; 0 for what is not handed over.
+    show(wordsAt, colorsAt, colorsVersion, pixelsAt) {
+      const frame = {
+        words: wordsAt && HEAPU16.subarray(wordsAt >> 1, (wordsAt >> 1) + WORDS),
+        colors: colorsAt && HEAPU32.subarray(colorsAt >> 2, (colorsAt >> 2) + TABLE_SIDE * TABLE_SIDE),
+        colorsVersion,
+        image: pixelsAt && pixelsImage(pixelsAt),
+      };
+      for (const screen of screens) screen.draw(frame);
       if (this.firstShownAt === null) this.firstShownAt = performance.now();
+    },
+    // Draws every later picture on another canvas too, the other way, for a check that both show the same pixels.
+    alsoDrawOn(other) {
+      this.takes();
+      screens.push(this.kind === 'webgl2' ? plain2d(other) : webgl2(other));
     },
   };
 })();
