@@ -550,10 +550,17 @@ private:
         BufferedRequest request(*connection, Clock::now() + ANSWER_DEADLINE);
         const bool last = ++connection->served >= REQUESTS_A_CONNECTION || !is_running();
         bool closed = false;
-        const bool answered = process_request(request, last, closed, [&](httplib::Request& r) {
-            r.remote_addr = connection->peer;
-            r.remote_port = connection->peerPort;
-        });
+        bool answered = false;
+        // The handlers' faults are answered by the exception handler; one
+        // thrown outside them closes its connection, never the board.
+        try {
+            answered = process_request(request, last, closed, [&](httplib::Request& r) {
+                r.remote_addr = connection->peer;
+                r.remote_port = connection->peerPort;
+            });
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "quarzo-board: a request failed: %s\n", error.what());
+        }
         if (answered && !closed && !last)
             gatekeeper.giveBack(std::move(connection));
         else
