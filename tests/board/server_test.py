@@ -498,6 +498,136 @@ def memory_bounded(build, work, database, key_file, page, recorded):
         board.stop()
 
 
+def answers_on(sockets):
+    """The status and JSON body each socket is answered before the board closes it (None for a
+    socket it never answered within the test's deadline), all read against one deadline."""
+    end = time.monotonic() + DEADLINE
+    answers = []
+    for s in sockets:
+        data = b""
+        try:
+            while True:
+                s.settimeout(max(0.01, end - time.monotonic()))
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass  # reset after the answer, or no answer in time
+        s.close()
+        # An interim 100 Continue comes before the answer.
+        while data.startswith(b"HTTP/1.1 100"):
+            data = data[data.find(b"\r\n\r\n") + 4:]
+        head, _, body = data.partition(b"\r\n\r\n")
+        if not head.startswith(b"HTTP/1.1 "):
+            answers.append(None)
+            continue
+        try:
+            answers.append((int(head.split()[1]), json.loads(body)))
+        except ValueError:
+            answers.append((int(head.split()[1]), body))
+    return answers
+
+
+def connected(board, data):
+    s = socket.create_connection(("127.0.0.1", board.port), timeout=DEADLINE)
+    s.sendall(data)
+    return s
+
+
+def refused_at_the_head(board):
+    """What the head shows is refused before any of the body is read or sent: a body of no stated
+    length (chunked), one over 1 MB, two lengths, a head over 16 KB. A client that asks first
+    (Expect: 100-continue) is told to go on, and answered."""
+    api = b"POST /api/runs HTTP/1.1\r\nHost: board\r\n"
+    cases = [
+        ("a chunked body", api + b"Transfer-Encoding: chunked\r\n\r\n10\r\n", 413, "request body too large"),
+        ("a chunked body with a length", api + b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 413,
+         "request body too large"),
+        ("a body over 1 MB", api + b"Content-Length: 1048577\r\n\r\n", 413, "request body too large"),
+        ("a body of an absurd length", api + b"Content-Length: 99999999999999999999999\r\n\r\n", 413,
+         "request body too large"),
+        ("two lengths", api + b"Content-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, "refused"),
+        ("a head over 16 KB", b"GET /api/table HTTP/1.1\r\nX-Long: " + b"a" * 17000, 431, "request header too large"),
+        ("a client that asks first", b"POST /api/progress HTTP/1.1\r\nHost: board\r\nExpect: 100-continue\r\n"
+         b"Content-Length: 1\r\nConnection: close\r\n\r\n", 400, None),
+    ]
+    sockets = [connected(board, data) for _, data, _, _ in cases]
+    asked_first = sockets[-1]
+    asked_first.settimeout(DEADLINE)
+    check(asked_first.recv(100).startswith(b"HTTP/1.1 100 Continue\r\n\r\n"), "a client that asks first is told to go on")
+    asked_first.sendall(b"{")
+    for (what, _, status, reason), answer in zip(cases, answers_on(sockets)):
+        check(answer is not None and answer[0] == status and (reason is None or answer[1] == {"error": reason}),
+              "%s: answered %s, expected %s %s" % (what, answer, status, reason))
+
+
+def chunked_bodies_bounded(board):
+    """Three 64 MB bodies sent chunked at once, beside real requests: each refused at its head
+    while the rest is still coming, and the board's peak memory stays where it was."""
+    chunk = b"10000\r\n" + bytes(65536) + b"\r\n"
+
+    def send_chunked():
+        s = connected(board, b"POST /api/runs HTTP/1.1\r\nHost: board\r\nTransfer-Encoding: chunked\r\n\r\n")
+        try:
+            for _ in range(1024):
+                s.sendall(chunk)
+            s.sendall(b"0\r\n\r\n")
+        except OSError:
+            pass  # the board stopped reading
+        return answers_on([s])[0]
+    before = peak_memory_kb(board.process)
+    with ThreadPoolExecutor(3) as pool:
+        bodies = [pool.submit(send_chunked) for _ in range(3)]
+        tables = [board.request("GET", "/api/table")[0] for _ in range(10)]
+        answers = [body.result() for body in bodies]
+    after = peak_memory_kb(board.process)
+    print("   3 chunked bodies of 64 MB: the board's peak memory %d KB before, %d KB after" % (before, after),
+          flush=True)
+    check(answers == [(413, {"error": "request body too large"})] * 3, "chunked bodies are refused: %s" % answers)
+    check(tables == [200] * 10, "the table is answered beside them: %s" % tables)
+    check(after - before < 16 * 1024, "the board's peak memory grew by %d KB" % (after - before))
+
+
+def slow_clients(board):
+    """80 connections that send a byte every 2 s, half of them in their heads and half in their
+    bodies, hold none of the board's threads: the table is answered meanwhile, and each slow
+    request is cut off at its deadline (20 s from its first byte) with 408."""
+    slow = [connected(board, b"GET /api/table HTTP/1.1\r\nHost: board\r\nX-Slow: ") for _ in range(40)]
+    slow += [connected(board, b"POST /api/progress HTTP/1.1\r\nHost: board\r\nContent-Length: 1000\r\n\r\n{")
+             for _ in range(40)]
+    stop = threading.Event()
+    rounds = [0]
+
+    def trickle():
+        while not stop.is_set():
+            for s in slow:
+                try:
+                    s.send(b"a")
+                except OSError:
+                    pass  # cut off already
+            rounds[0] += 1
+            stop.wait(2)
+    trickling = threading.Thread(target=trickle)
+    trickling.start()
+    try:
+        wait_for(lambda: rounds[0] >= 2, "the slow clients to send")
+        started = time.monotonic()
+        try:
+            statuses = [board.request("GET", "/api/table")[0] for _ in range(10)]
+        except OSError as error:
+            statuses = [repr(error)]
+        seconds = time.monotonic() - started
+        check(statuses == [200] * 10, "the table is answered among slow clients: %s" % statuses)
+        print("   10 table requests among 80 slow clients answered in %.3f s" % seconds, flush=True)
+        answers = answers_on(slow)
+    finally:
+        stop.set()
+        trickling.join()
+    cut = [a for a in answers if a == (408, {"error": "the request came too slowly"})]
+    check(len(cut) == len(slow), "every slow request is cut off with 408: %d of %d" % (len(cut), len(slow)))
+
+
 def start_together(build, work, fresh_database, key_file, page, count=4, rounds=5):
     """Several instances started at once on an empty database: every one starts."""
     for round_number in range(rounds):
@@ -548,7 +678,7 @@ def scenario(build, work, database, key_file, recorded, pg=None):
     with open(os.path.join(page, "index.html"), "w") as f:
         f.write("<!doctype html><title>quarzo</title>")
     fast = Board(build, work, database, key_file, page, "fast", "--no-time-check")
-    timed = Board(build, work, database, key_file, page, "timed", "--rate-limits", "4,240,20")
+    timed = Board(build, work, database, key_file, page, "timed", "--rate-limits", "4,240,20,10")
     try:
         check("THE TIME CHECK IS OFF" in fast.text(), "the board says loudly that the time check is off")
         check("TIME CHECK" not in timed.text(), "the time check is on by default")
@@ -564,6 +694,9 @@ def scenario(build, work, database, key_file, recorded, pg=None):
             start_together(build, work, pg.fresh_database, key_file, page)
         else:
             queue_full(build, work, database, key_file, page, recorded)
+            refused_at_the_head(fast)
+            chunked_bodies_bounded(fast)
+            slow_clients(fast)
             start_together(build, work, lambda n: "sqlite:" + os.path.join(work, "fresh%d.db" % n), key_file, page)
     finally:
         fast.stop()
