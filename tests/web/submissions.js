@@ -1,6 +1,7 @@
 // What the page sends a board, against a fake board beside the static page
 // that notes every progress report and answers each submitted file as its
-// bytes ask. A game under its ticket reports its first checkpoint (frame
+// bytes ask. A ticket held for the next game is replaced once 40 s old and
+// taken back at 50 s when no fresh one came. A game under its ticket reports its first checkpoint (frame
 // 60), the last one reached as it pauses and the first after the pause, the
 // last before the tab is hidden and the first after it is shown. Kept files
 // stay until the board answers finally: sent (with the answer's place, or
@@ -15,9 +16,12 @@ const STATE_TITLE = 2;
 const STATE_PAUSED = 5;
 const HOUR = 3600;
 const KEPT = 'quarzo-world-pending';
+const TICKET_RENEWAL_MS = 40000;
+const TICKET_WITHDRAWAL_MS = 50000;
 
 function fakeBoard() {
-  const noted = { reports: [], runs: [] };
+  // holdTickets: ticket requests wait in held until releaseTickets().
+  const noted = { reports: [], runs: [], tickets: [], holdTickets: false, held: [] };
   const now = () => Math.floor(Date.now() / 1000);
   const row = (id, extra) => ({ id, name: 'x', score: 5, level: 1, date: now(), version: 'test', sha256: '0'.repeat(64), ...extra });
   const answer = (response, status, body, headers = {}) =>
@@ -39,7 +43,12 @@ function fakeBoard() {
     request.on('end', () => {
       const body = Buffer.concat(chunks).toString('latin1');
       const url = new URL(request.url, 'http://127.0.0.1');
-      if (url.pathname === '/api/tickets') return answer(response, 201, { ticket: `1.1.1000.${now()}.${now() + 6 * HOUR}.mac`, seed: 1000, expires: now() + 6 * HOUR });
+      if (url.pathname === '/api/tickets') {
+        const ticket = `1.${noted.tickets.length + 1}.1000.${now()}.${now() + 6 * HOUR}.mac`;
+        noted.tickets.push(ticket);
+        const issue = () => answer(response, 201, { ticket, seed: 1000, expires: now() + 6 * HOUR });
+        return noted.holdTickets ? noted.held.push(issue) : issue();
+      }
       if (url.pathname === '/api/progress') {
         noted.reports.push({ ...JSON.parse(body), at: Date.now() });
         return answer(response, 204);
@@ -53,7 +62,41 @@ function fakeBoard() {
       return answer(response, 404, { error: 'no such resource' });
     });
   };
-  return { api, noted };
+  const releaseTickets = () => {
+    noted.holdTickets = false;
+    noted.held.splice(0).forEach((issue) => issue());
+  };
+  return { api, noted, releaseTickets };
+}
+
+// The page's clock (performance.now, which the page times a ticket by) moved on at will.
+const installSkippingClock = (page) => page.evaluateOnNewDocument(() => {
+  const real = performance.now.bind(performance);
+  let skipped = 0;
+  performance.now = () => real() + skipped;
+  globalThis.quarzoTestClock = { skip: (ms) => (skipped += ms) };
+});
+
+// On the title: the ticket asked for 40 s ago is replaced; while its
+// replacement is held, it is taken back at 50 s; the replacement, once it
+// comes, is the next game's. Returns that ticket.
+async function checkTicketAge(page, board, { log, waitFor, probe }) {
+  const { noted } = board;
+  const handed = async () => (await page.evaluate(() => Module.quarzoSubmissions.state())).handed;
+  const skip = (ms) => page.evaluate((by) => globalThis.quarzoTestClock.skip(by), ms);
+  await waitFor('the title', 90, async () => (await probe(page)).state === STATE_TITLE);
+  await waitFor('a ticket handed to the game', 30, handed);
+  const issued = noted.tickets.length;
+  noted.holdTickets = true;
+  await skip(TICKET_RENEWAL_MS + 1000);
+  await waitFor('a fresh ticket asked for', 30, () => noted.tickets.length === issued + 1);
+  if (!(await handed())) throw new Error('the ticket was taken back before it was 50 s old');
+  await skip(TICKET_WITHDRAWAL_MS - TICKET_RENEWAL_MS);
+  await waitFor('the old ticket taken back', 30, async () => !(await handed()));
+  board.releaseTickets();
+  await waitFor('the fresh ticket handed to the game', 30, handed);
+  log(`submissions: a ticket 41 s old replaced, taken back at 51 s while its replacement was held, the replacement handed on`);
+  return noted.tickets[noted.tickets.length - 1];
 }
 
 async function checkReports(page, noted, { log, waitFor, probe, tap, sleep }) {
@@ -138,8 +181,12 @@ async function checkSubmissions(browser, dist, tools) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
+    await installSkippingClock(page);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    const ticket = await checkTicketAge(page, board, tools);
     await checkReports(page, board.noted, tools);
+    const others = board.noted.reports.filter((report) => report.ticket !== ticket);
+    if (others.length) throw new Error(`the game ran under another ticket than the last one handed: ${JSON.stringify(others[0])}`);
     await checkKeptFiles(page, board.noted, tools);
   } finally {
     await context.close();

@@ -12,13 +12,18 @@
 // one typed with it into the high-score table, else the last name typed in this
 // browser; with none known yet the file waits while the page asks. With no
 // board (a plain static server answers 404) nothing is asked again and nothing
-// is said; a game started without a ticket is not sent.
+// is said; a game started without a ticket is not sent. The board takes a game
+// only if it begins within two minutes of its ticket's issue, so the game holds
+// a ticket a minute at most: one asked for 40 s ago is replaced, and one 50 s
+// old is taken back if no fresh one came (the next game then runs under none).
 Module.quarzoSubmissions = (() => {
   const REPORT_EVERY = 300;  // frames
   const RETRY_MS = 60000;
   const REPORT_TIMEOUT_MS = 15000;
   const EARLY_RENEWAL_S = 1800;  // a ticket this close to expiring is replaced before a game starts on it
   const GRACE_S = 4 * 3600;  // a file is taken this long after its ticket's expiry
+  const TICKET_RENEWAL_MS = 40000;
+  const TICKET_WITHDRAWAL_MS = 50000;
   const KEPT = 'quarzo-world-pending';
   const NAME = 'quarzo-player-name';
   const MAX_NAME = 25;
@@ -28,6 +33,7 @@ Module.quarzoSubmissions = (() => {
   const listeners = [];
   let board = null;  // unknown, then true or false
   let handed = null;  // { ticket, seed, expires } given to the game for its next game
+  let handedAt = 0;  // when it was asked for (performance.now: it counts from the asking)
   let asking = false;
   let lastAsked = -Infinity;
   // The game under way: { ticket, sent: its last reported frame, stopped, afterGap }.
@@ -81,15 +87,21 @@ Module.quarzoSubmissions = (() => {
   async function ticket() {
     if (asking || board === false || performance.now() - lastAsked < RETRY_MS) return;
     asking = true;
-    lastAsked = performance.now();
+    const askedAt = performance.now();
+    lastAsked = askedAt;
     try {
       const response = await fetch('api/tickets', { method: 'POST', cache: 'no-store' });
       if (NOT_A_BOARD.includes(response.status)) board = false;
       if (response.status !== 201) return;
       const answer = await response.json();
       if (typeof answer.ticket !== 'string' || !Number.isInteger(answer.seed) || !Number.isInteger(answer.expires)) return;
+      if (performance.now() - askedAt >= TICKET_WITHDRAWAL_MS) {
+        lastAsked = -Infinity;  // too old already: asked again at once
+        return;
+      }
       if (!running() || !_quarzoRunUnderTicket(handOverText(answer.ticket), answer.seed)) return;
       handed = answer;
+      handedAt = askedAt;
       lastAsked = -Infinity;  // the wait is for failures only: the next game's ticket is asked for at once
       expiries.set(answer.ticket, answer.expires);
       if (board !== true) (board = true), changed({ board });
@@ -98,6 +110,12 @@ Module.quarzoSubmissions = (() => {
     } finally {
       asking = false;
     }
+  }
+
+  // A ticket held too long is taken back before a game can start under it.
+  function withdrawAged() {
+    if (!handed || performance.now() - handedAt < TICKET_WITHDRAWAL_MS) return;
+    if (_quarzoRunUnderTicket(handOverText(''), 0)) handed = null;
   }
 
   // Text into the game's buffer for the next call, as a C string.
@@ -145,6 +163,7 @@ Module.quarzoSubmissions = (() => {
   }
 
   function visibilityChanged() {
+    if (running() && !document.hidden) withdrawAged();  // a hidden tab's frames stopped: no check ran meanwhile
     if (!running() || !game) return;
     if (!document.hidden) {
       game.afterGap = true;
@@ -308,8 +327,9 @@ Module.quarzoSubmissions = (() => {
     if (!running()) return;
     if (!started) (started = true), resend();  // what an earlier visit kept
     followGame();
+    withdrawAged();
     const idle = _quarzoReplayState() === STATE_IDLE;
-    const stale = handed && handed.expires - now() < EARLY_RENEWAL_S;
+    const stale = handed && (handed.expires - now() < EARLY_RENEWAL_S || performance.now() - handedAt >= TICKET_RENEWAL_MS);
     if (idle && (!handed || stale)) ticket();
   });
   document.addEventListener('visibilitychange', visibilityChanged);
