@@ -39,4 +39,9 @@ void FrameInWindow::show(HWND window, const uint8_t* pixels, long pitch, int wid
     HDC windowDc = GetDC(window);
     copyPixels(windowDc, place, shown.data(), width, height);
     ReleaseDC(window, windowDc);
+    // Wine puts what was drawn into a window on the screen when its thread
+    // next looks at its messages, and a frame step may wait seconds (the
+    // level's announcement) or fade without doing so.
+    MSG message;
+    PeekMessageA(&message, window, 0, 0, PM_NOREMOVE);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# program-runs.sh DIST gdi|ddraw: the program opens its window (gdi) or the
-# full screen (ddraw), draws the title, keeps running with its music, and
-# ends with exit code 0 when its window is closed (gdi: taskkill posts
-# WM_CLOSE) or Escape is pressed (ddraw), music stopped, nothing left behind.
+# program-runs.sh DIST gdi|ddraw: the program opens its window (gdi) or takes
+# the full screen (ddraw: the screen offers 640x480x16, so not its window),
+# draws the title, keeps running with its music, and ends with exit code 0
+# when its window is closed (gdi: taskkill posts WM_CLOSE) or Escape is
+# pressed (ddraw), music stopped, nothing left behind.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 dist=$1 program=$2
@@ -14,6 +15,9 @@ start_game "$dist" "$program"
 
 wait_for 60 "title of quarzo-$program" title_shown "$program"
 log "title shown after ${waited}s"
+if [ "$program" = ddraw ] && xdotool search --name 'in a window' >/dev/null 2>&1; then
+  fail "quarzo-ddraw is in a window where the screen is 640x480x16"
+fi
 wait_for 20 "title animation" title_moves "$program"
 log "title animates (${waited}s)"
 wait_for 20 "music stream" music_playing
