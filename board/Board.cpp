@@ -27,6 +27,7 @@ constexpr int64_t REPORT_SLACK_MS = 10000;
 constexpr char TOO_MANY[] = "too many requests; try again in a minute";
 constexpr char FORGED[] = "ticket forged or damaged";
 constexpr char EXPIRED[] = "ticket expired";
+constexpr char NO_POINTS[] = "a game without points makes no row";
 
 // Text that is not UTF-8 (a row stored before its fields were checked) is
 // shown with replacement characters rather than failing the whole answer.
@@ -194,6 +195,7 @@ Answer Board::submit(const std::string& body, const std::string& address) {
         PackedReplay packed;
         std::string reason;
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
+        if (packed.header.score == 0) return refusal(400, NO_POINTS);
         const int64_t now = clock();
         Ticket ticket;
         const TicketCheck check = checkTicket(settings.key, packed.header.ticket, now / 1000, ticket);
@@ -250,6 +252,8 @@ Answer Board::playAndKeep(const Submission& submission, const Ticket& ticket, co
     if (!played.matched)
         return refusal(
             400, "the replay does not play back: it differs from frame " + std::to_string(played.firstDifference));
+    // The played-back score decides, whatever the header claimed.
+    if (played.score == 0) return refusal(400, NO_POINTS);
     if (played.score != header.score) return refusal(400, "the score in the replay is not the score played back");
     if (played.level != header.level) return refusal(400, "the level in the replay is not the level played back");
     if (settings.timeCheck) {

@@ -34,6 +34,17 @@ constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
 constexpr char KEY[] = "a key of at least thirty-two bytes, for tests";
+// Games from the title: one that fires for a while, scores and then types a
+// name into the high-score table whenever it comes up, and one where the
+// ship only waits for the end, which scores nothing.
+constexpr char IDLE[] = "15 down space\n16 up space\n";
+std::string firingScript() {
+    std::string script = std::string(IDLE) + "230 down shift\n";
+    for (int64_t frame = 3000; frame < MAX_FRAMES; frame += 300)
+        script += std::to_string(frame) + " press a\n" + std::to_string(frame + 150) + " press enter\n";
+    return script;
+}
+const std::string FIRING = firingScript();
 #ifdef __SANITIZE_ADDRESS__
 constexpr uint64_t WORKER_MEMORY = ~0ull;
 #else
@@ -127,13 +138,14 @@ protected:
 
     // A genuine game played live under the ticket's seed, the board's clock
     // moving as the game's; each checkpoint reached is handed to report.
-    std::vector<uint8_t> playGenuine(const Issued& under, const std::function<void(int64_t, uint64_t)>& report) {
+    std::vector<uint8_t> playGenuine(const Issued& under, const std::function<void(int64_t, uint64_t)>& report,
+                                     const std::string& script = FIRING) {
         const int64_t startMs = nowMs;
         FakeClock clock;
         ScriptedHost scripted(clock, FRAME);
         std::vector<ScriptEvent> events;
         std::string error;
-        parseScript("15 down space\n16 up space\n", events, error);
+        parseScript(script, events, error);
         scripted.setScript(events);
         ReplayRecorder recorder(scripted, clock);
         const std::string cwd = std::filesystem::current_path();
@@ -165,8 +177,9 @@ protected:
         return writeReplay(recorder.take());
     }
     // Every checkpoint reported under the ticket as it is reached.
-    std::vector<uint8_t> playGenuine(const Issued& under) {
-        return playGenuine(under, [&](int64_t frame, uint64_t hash) { sendReport(under, frame, hash); });
+    std::vector<uint8_t> playGenuine(const Issued& under, const std::string& script = FIRING) {
+        return playGenuine(
+            under, [&](int64_t frame, uint64_t hash) { sendReport(under, frame, hash); }, script);
     }
     void sendReport(const Issued& under, int64_t frame, uint64_t hash, const std::string& address = ADDRESS) {
         const Answer answer = board->progress(reportBody(under.text, frame, hash), address);
@@ -320,6 +333,30 @@ TEST_F(BoardAnswers, WhatTheCheapChecksRefuseWritesNothing) {
     const Answer wrongScore = submit(rewritten(file, [](ReplayHeader& header) { header.score += 1; }));
     EXPECT_EQ(errorOf(wrongScore), "the score in the replay is not the score played back");
     EXPECT_FALSE(database->writes.empty());
+}
+
+// A game left alone makes no row: refused after its playback, whatever its
+// header claims, or before it when the header itself says 0.
+TEST_F(BoardAnswers, AGameWithoutPointsMakesNoRow) {
+    const std::vector<uint8_t> idle = playGenuine(issue(), IDLE);
+    const Answer played = submit(rewritten(idle, [](ReplayHeader& header) { header.score = 120; }));
+    EXPECT_EQ(played.status, 400);
+    EXPECT_EQ(errorOf(played), "a game without points makes no row");
+
+    // A board that cannot play anything back: only a refusal before playback is a 400.
+    VerifierSettings unable{dir + "/no-such-program", dir, 1, 4, WORKER_MEMORY};
+    Verifier cannotPlay(unable);
+    Board unplayed(*storage, cannotPlay, settings, [this] { return nowMs; });
+    const std::vector<uint8_t> scored = playGenuine(issue());
+    const std::string claimsNothing = [&] {
+        const auto bytes = rewritten(scored, [](ReplayHeader& header) { header.score = 0; });
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    const Answer refused = unplayed.submit(claimsNothing, ADDRESS);
+    EXPECT_EQ(refused.status, 400) << refused.body;
+    EXPECT_EQ(errorOf(refused), "a game without points makes no row");
+    EXPECT_EQ(unplayed.submit(std::string(scored.begin(), scored.end()), ADDRESS).status, 503);
+    EXPECT_TRUE(storage->table(100, 0).empty());
 }
 
 TEST_F(BoardAnswers, AHiddenRowsFileSentAgainSaysSo) {

@@ -134,14 +134,16 @@ def recorded_games(build, work, ticket, games):
     return recorded
 
 
-WRONG_SCORE = b"the score in the replay is not the score played back"
+# The refusals that come after a whole playback (the idle game scores nothing;
+# a board before the rule that such a game makes no row answered the other).
+AFTER_PLAYBACK = (b"the score in the replay is not the score played back", b"a game without points makes no row")
 
 
 def keep_sending(board, body, stop, counts):
     """Counts the answers that came after a whole playback."""
     while not stop.is_set():
         status, _, answer = board.request("POST", "/api/runs", body)
-        counts.append(status if WRONG_SCORE not in answer else "played")
+        counts.append("played" if any(reason in answer for reason in AFTER_PLAYBACK) else status)
 
 
 @contextlib.contextmanager
