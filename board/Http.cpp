@@ -521,6 +521,9 @@ class BoardServer final : public httplib::Server {
 public:
     BoardServer() {
         new_task_queue = [] { return new httplib::ThreadPool(ACCEPTING_THREADS); };
+        // What the answers' Keep-Alive header says: the gatekeeper keeps to it.
+        set_keep_alive_max_count(REQUESTS_A_CONNECTION);
+        set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(IDLE_LIMIT).count());
     }
     ~BoardServer() override { finish(); }
     BoardServer(const BoardServer&) = delete;
