@@ -26,6 +26,8 @@ const { checkGamepad } = require('./gamepad');
 const { checkWorldTable } = require('./world-table');
 const { checkSubmissions } = require('./submissions');
 const { checkScreenPaths } = require('./screen-paths');
+const { checkPageLayout } = require('./page-layout');
+const { checkSound } = require('./sound');
 
 const STATE_PLAY = 1;
 const STATE_TITLE = 2;
@@ -257,6 +259,7 @@ const helpers = { log, sleep, waitFor, probe, tap };
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-chromium-'));
   const browser = await launchChromium(profile);
   const headless = path.join(path.dirname(xmrender), '../headless/quarzo-headless');
+  const boardProgram = path.resolve(path.dirname(xmrender), '../../board/quarzo-board');
   const checks = {
     pacing: async () => log(`frame pacing: ${await checkPacing()}`),
     game: () => playWholeGame(browser, address),
@@ -278,6 +281,9 @@ const helpers = { log, sleep, waitFor, probe, tap };
     // A real quarzo-board beside the native tools: the page on it, the pictures the page was built with.
     'world-table': () => checkWorldTable(browser, address,
       { page: dist, pictures: assets, board: path.resolve(path.dirname(xmrender), '../../board/quarzo-board'), shots: worldShots }, helpers),
+    // The page at laptop sizes beside a table of wide rows, and its sound control, each on a board of its own.
+    'page-layout': () => checkPageLayout(browser, { page: dist, pictures: assets, board: boardProgram, shots: worldShots }, helpers),
+    sound: () => checkSound(browser, { page: dist, pictures: assets, board: boardProgram }, helpers),
   };
   const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;

@@ -1,17 +1,59 @@
 // The music's way out: blocks of 16-bit stereo from the module player go to
-// an AudioWorklet, or to a ScriptProcessor where the browser has none. The
-// browser lets sound start only after the first key or click; a hidden tab
-// stops the music with the game. A test sets globalThis.quarzoCaptureMusic
-// before the page loads to get a copy of every block as played.
+// an AudioWorklet, or to a ScriptProcessor where the browser has none, and on
+// through the player's volume. The browser lets sound start only after the
+// first key or click; a hidden tab stops the music with the game. A test sets
+// globalThis.quarzoCaptureMusic before the page loads to get a copy of every
+// block as played (before the volume: the module's own level).
+//
+// The volume and mute, from the header's control or M, are kept in the
+// browser's storage. M is a letter wherever a name is typed: in the game's
+// name entry and in the page's text fields it does not mute.
 Module.quarzoAudio = (() => {
   const AHEAD_SECONDS = 0.5;  // rendered ahead of what is heard: rides out a busy main thread
   const PROCESSOR_FRAMES = 4096;
+  const SOUND = 'quarzo-sound';
+  const FADE_SECONDS = 0.01;  // a change of volume glides this fast, without a click
   const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
   let context = null;
   let sink = null;  // (Int16Array) => void, once the output node runs
   const waiting = [];  // blocks rendered before the node was ready
   let sent = 0;  // frames handed over
   const state = { played: 0, missed: 0, worklet: false, captured: globalThis.quarzoCaptureMusic ? [] : null };
+  let output = null;  // the volume, between the music and the speakers
+  const muteButton = document.getElementById('sound-mute');
+  const volumeSlider = document.getElementById('sound-volume');
+
+  function keptSound() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(SOUND));
+      if (kept && Number.isFinite(kept.volume)) return { volume: Math.min(100, Math.max(0, kept.volume)), muted: kept.muted === true };
+    } catch (error) {
+      // nothing kept, or no storage
+    }
+    return { volume: 100, muted: false };
+  }
+  const sound = keptSound();
+
+  // Heard as the square of the slider's position, which sounds about even along it.
+  const gain = () => (sound.muted ? 0 : (sound.volume / 100) ** 2);
+
+  function showSound() {
+    muteButton.textContent = sound.muted ? 'unmute' : 'mute';
+    muteButton.setAttribute('aria-pressed', String(sound.muted));
+    muteButton.parentElement.classList.toggle('muted', sound.muted);
+    volumeSlider.value = sound.volume;
+    if (output) output.gain.setTargetAtTime(gain(), context.currentTime, FADE_SECONDS);
+  }
+
+  function setSound(change) {
+    Object.assign(sound, change);
+    showSound();
+    try {
+      localStorage.setItem(SOUND, JSON.stringify(sound));
+    } catch (error) {
+      // without storage the setting lasts until the page closes
+    }
+  }
 
   function post(block) {
     if (state.captured && !state.worklet) state.captured.push(block);
@@ -28,7 +70,7 @@ Module.quarzoAudio = (() => {
       if (event.data.played !== undefined) Object.assign(state, { played: event.data.played, missed: event.data.missed });
       if (event.data.captured && state.captured) state.captured.push(event.data.captured);
     };
-    node.connect(context.destination);
+    node.connect(output);
     state.worklet = true;
     return (block) => node.port.postMessage({ block }, [block.buffer]);
   }
@@ -57,7 +99,7 @@ Module.quarzoAudio = (() => {
       right.fill(0, frame);
       state.played += frame;
     };
-    node.connect(context.destination);
+    node.connect(output);
     return (block) => blocks.push(block);
   }
 
@@ -88,6 +130,9 @@ Module.quarzoAudio = (() => {
       Module.quarzoMessage('No audio in this browser: the game plays silently.');
       return 0;
     }
+    output = context.createGain();
+    output.gain.value = gain();
+    output.connect(context.destination);
     startOnGesture();
     const ready = context.audioWorklet ? connectWorklet().catch(connectScriptProcessor) : Promise.resolve(connectScriptProcessor());
     ready.then((connected) => {
@@ -97,9 +142,23 @@ Module.quarzoAudio = (() => {
     return context.sampleRate;
   }
 
+  muteButton.addEventListener('click', () => setSound({ muted: !sound.muted }));
+  volumeSlider.addEventListener('input', () => setSound({ volume: Number(volumeSlider.value), muted: false }));
+  // Neither keeps the focus: the game's keys go on reaching the page.
+  muteButton.addEventListener('pointerup', () => muteButton.blur());
+  volumeSlider.addEventListener('change', () => volumeSlider.blur());
+  addEventListener('keydown', (event) => {
+    if (event.key.toLowerCase() !== 'm' || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (Module.quarzoTypingName() || Module.quarzoInput.nameRow() > 0) return;
+    setSound({ muted: !sound.muted });
+  });
+  showSound();
+
   return {
     open,
     state,
+    sound,
+    output: () => output,
     wantsMore: () => sent - state.played < AHEAD_SECONDS * context.sampleRate,
     queue(block) {
       sent += block.length / 2;

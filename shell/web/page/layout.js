@@ -5,7 +5,10 @@
 // On a board the world table takes its own room: beside the picture where
 // that leaves the picture larger, else below it (above the controls on a
 // touch screen); on a touch screen held sideways, where no room is left, it
-// waits behind a button beside the picture and opens over it.
+// waits behind a button beside the picture and opens over it. Beside the
+// table the picture fills the height, at a fractional scale where that is
+// larger than the whole one, and the table takes the width left; where it is
+// narrow its least needed columns give way, so that its buttons stay in view.
 // A touch screen is known by the browser's own signals, or by a first touch.
 Module.quarzoLayout = (() => {
   const WIDTH = 640;
@@ -13,18 +16,22 @@ Module.quarzoLayout = (() => {
   const GAP = 8;
   const OUTSIDE_AT_LEAST = 0.8;  // controls go outside unless that costs the picture more than a fifth
   const NAME_ROW_Y = 410;  // the name field and the chooser sit over the picture's bottom band
-  const TABLE = { minWidth: 340, maxWidth: 470, minHeight: 190, minHeightTouch: 150 };
+  const TABLE = { minWidth: 270, maxWidth: 470, minHeight: 190, minHeightTouch: 150 };
+  const OPTIONAL_COLUMNS = ['program', 'when', 'level'];  // in the order they give way
+  const NAME_AT_LEAST = 60;  // the name column's width before a column gives way to it
   const element = (id) => document.getElementById(id);
   const [header, screen, message, stick, fire, pause, fullscreen, nameForm, chooser, world, opener] =
     ['keys', 'screen', 'message', 'stick', 'fire', 'pause', 'fullscreen', 'name-form', 'chooser', 'world', 'world-open'].map(element);
+  const nameHeading = world.querySelector('th.name');
   const onBoard = () => document.body.classList.contains('board');
   const coarse = matchMedia('(any-pointer: coarse)');
   let touched = false;
   const isTouch = () => touched || coarse.matches || navigator.maxTouchPoints > 0;
 
-  function pictureScale(width, height) {
+  // Filling its room, the picture takes the largest scale in whole device pixels, whole or not.
+  function pictureScale(width, height, fill = false) {
     const fits = Math.min(width / WIDTH, height / HEIGHT);
-    if (fits >= 1) return Math.floor(fits);
+    if (fits >= 1 && !fill) return Math.floor(fits);
     const devicePixels = devicePixelRatio || 1;
     return Math.max(1, Math.floor(WIDTH * fits * devicePixels)) / (WIDTH * devicePixels);
   }
@@ -44,7 +51,8 @@ Module.quarzoLayout = (() => {
 
   function placePicture(scale, x, y) {
     put(screen, x, y, WIDTH * scale, HEIGHT * scale);
-    // Sharp pixels from 1 device pixel per picture pixel up; below that, smoothing keeps thin lines.
+    // Sharp pixels from 1 device pixel per picture pixel up (nearest-neighbour
+    // at a fractional scale); below that, smoothing keeps thin lines.
     screen.style.imageRendering = scale * (devicePixelRatio || 1) >= 1 ? 'pixelated' : 'auto';
     const fieldWidth = Math.max(220, 300 * scale);
     for (const item of [nameForm, chooser]) put(item, x + (WIDTH * scale - fieldWidth) / 2, y + NAME_ROW_Y * scale, fieldWidth);
@@ -58,7 +66,7 @@ Module.quarzoLayout = (() => {
     const messageWidth = width - 4 * GAP - 2 * button.width;  // the button sits at the picture's lower right
     const footHeight = Math.max(heightAt(message, messageWidth), button.height);
     const room = height - headerHeight - footHeight - 4 * GAP;  // the picture's, alone
-    const besideScale = pictureScale(width - 3 * GAP - TABLE.minWidth, room);
+    const besideScale = pictureScale(width - 3 * GAP - TABLE.minWidth, room, true);
     const belowScale = pictureScale(width - 2 * GAP, room - TABLE.minHeight - GAP);
     const beside = board && besideScale >= belowScale;
     const scale = !board ? pictureScale(width - 2 * GAP, room) : beside ? besideScale : belowScale;
@@ -139,6 +147,16 @@ Module.quarzoLayout = (() => {
     return !beside;
   }
 
+  // Shown, the table drops columns until its names have room.
+  function fitTableColumns() {
+    world.classList.remove(...OPTIONAL_COLUMNS.map((column) => `without-${column}`));
+    if (!world.getClientRects().length) return;
+    for (const column of OPTIONAL_COLUMNS) {
+      if (nameHeading.offsetWidth >= NAME_AT_LEAST) return;
+      world.classList.add(`without-${column}`);
+    }
+  }
+
   function arrange() {
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
@@ -154,6 +172,7 @@ Module.quarzoLayout = (() => {
     else if (height >= width) overPicture = arrangePortrait(width, height, size);
     else overPicture = arrangeLandscape(width, height, size);
     document.body.classList.toggle('over-picture', overPicture);
+    fitTableColumns();
   }
 
   addEventListener('resize', arrange);

@@ -130,6 +130,7 @@ Module.quarzoWorldTable = (() => {
       ownBody.replaceChildren(...further.map((row) => line(row, null, mine)));
       ownTitle.hidden = !further.length;
       panel.classList.toggle('programs', [...top, ...own].some((row) => row.program in PROGRAMS));
+      Module.quarzoLayout.arrange();  // the columns that fit depend on what the rows hold
       scrollToLatest();
     } catch (error) {
       // the table stays as it was; asked again after the next game
@@ -166,6 +167,7 @@ Module.quarzoWorldTable = (() => {
     panel.classList.add('open');
     opener.classList.add('open');
     opener.firstChild.textContent = 'close the table';
+    Module.quarzoLayout.arrange();  // its columns are fitted once it shows
     scrollToLatest();
   }
 
