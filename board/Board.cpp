@@ -88,6 +88,12 @@ bool isLowerHex(const std::string& text, size_t length) {
     return true;
 }
 
+std::string reasonOf(const Answer& refusal) {
+    const json body = json::parse(refusal.body, nullptr, false);
+    return body.is_object() && body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
+                                                                                   : "";
+}
+
 void log(const std::string& line) { std::fprintf(stderr, "quarzo-board: %s\n", line.c_str()); }
 
 bool reachableSinceIssue(int64_t frame, const Ticket& ticket, int64_t nowMs) {
@@ -182,7 +188,18 @@ Answer Board::progress(const std::string& body, const std::string& address) {
     });
 }
 
+// Every refusal is logged with its reason and, once the ticket's signature
+// holds, its id: enough to follow one player's trouble, and never an address.
 Answer Board::submit(const std::string& body, const std::string& address) {
+    std::string ticketId;
+    Answer answer = playSubmission(body, address, ticketId);
+    if (answer.status >= 400)
+        log("refused a submission (" + (ticketId.empty() ? std::string("no valid ticket") : "ticket " + ticketId) +
+            "): " + reasonOf(answer));
+    return answer;
+}
+
+Answer Board::playSubmission(const std::string& body, const std::string& address, std::string& ticketId) {
     return guarded([&] {
         if (body.size() > MAX_SUBMISSION_BYTES) return refusal(413, "request body too large");
         const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
@@ -195,11 +212,12 @@ Answer Board::submit(const std::string& body, const std::string& address) {
         PackedReplay packed;
         std::string reason;
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
-        if (packed.header.score == 0) return refusal(400, NO_POINTS);
         const int64_t now = clock();
         Ticket ticket;
         const TicketCheck check = checkTicket(settings.key, packed.header.ticket, now / 1000, ticket);
         if (check == TicketCheck::forged) return refusal(403, FORGED);
+        ticketId = ticket.id;
+        if (packed.header.score == 0) return refusal(400, NO_POINTS);
         if (!allowed(RequestKind::submission, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         if (Answer refused = ticketInPlay(check, ticket, now); refused.status != 0) return refused;
         if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, now / 1000))

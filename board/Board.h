@@ -51,6 +51,7 @@ private:
     Answer guarded(const std::function<Answer()>& answer);
     bool allowed(RequestKind kind, const std::string& address, int64_t now);
     void pruneNow(int64_t now);
+    Answer playSubmission(const std::string& body, const std::string& address, std::string& ticketId);
     Answer ticketInPlay(TicketCheck check, const Ticket& ticket, int64_t now);
     Answer playAndKeep(const struct Submission& submission, const Ticket& ticket, const std::string& body,
                        const std::string& sha256);

@@ -48,6 +48,9 @@ void printUsage() {
         "submitted replay in a worker process and keeps the rows it could confirm.\n"
         "\n"
         "  quarzo-board --database URL --key-file FILE --pictures DIR [options]   serve\n"
+        "  quarzo-board rows --database URL [--from PLACE] [--period today|week|all]\n"
+        "                                              list 100 rows from a place on (default 1, all\n"
+        "                                              time), hidden ones among them, with their ids\n"
         "  quarzo-board hide ROW --database URL        take a row off the table\n"
         "  quarzo-board verify --database URL --pictures DIR\n"
         "                                              play every stored replay again; exit 1\n"
@@ -78,8 +81,8 @@ void printUsage() {
 
 bool parseOptions(int argc, char** argv, Options& options) {
     int i = 1;
-    if (i < argc &&
-        (std::string(argv[i]) == "hide" || std::string(argv[i]) == "verify" || std::string(argv[i]) == "worker"))
+    if (i < argc && (std::string(argv[i]) == "hide" || std::string(argv[i]) == "rows" ||
+                     std::string(argv[i]) == "verify" || std::string(argv[i]) == "worker"))
         options.command = argv[i++];
     if (options.command == "hide") {
         long long row = 0;
@@ -114,6 +117,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.keyFile = value;
         } else if (option == "--pictures") {
             options.pictures = value;
+        } else if (option == "--from" && options.command == "rows" && readInteger(value, 1, 999999999999, number)) {
+            options.fromPlace = number;
+        } else if (option == "--period" && options.command == "rows" && readPeriod(value, options.period)) {
         } else if (option == "--ticket-hours" && readInteger(value, 1, 48, number)) {
             options.ticketHours = static_cast<int>(number);
         } else if (option == "--workers" && readInteger(value, 1, 256, number)) {

@@ -4,18 +4,21 @@
 
 #include "board/Pace.h"
 #include "board/RateLimits.h"
+#include "board/RowsListing.h"
 
 #include <cstdint>
 #include <string>
 
 struct Options {
-    std::string command = "serve";  // serve, hide, verify, worker
+    std::string command = "serve";  // serve, hide, rows, verify, worker
     std::string listen = "127.0.0.1:8640";
     std::string database;
     std::string page;
     std::string keyFile;
     std::string pictures;
     int64_t hideRow = 0;
+    int64_t fromPlace = 1;        // rows: the first place listed
+    Period period = Period::all;  // rows
     int ticketHours = 6;
     bool timeCheck = true;
     bool trustProxy = false;

@@ -100,6 +100,11 @@ std::vector<Row> Storage::table(int limit, int offset) {
         {int64_t{limit}, int64_t{offset}}));
 }
 
+std::vector<Row> Storage::listing(int64_t sinceSeconds) {
+    return rowsFrom(
+        db->query(std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE date >= $1" + BEST_FIRST, {sinceSeconds}));
+}
+
 Standing Storage::standing(const Row& row) {
     const auto counted = db->query(
         "SELECT COUNT(*), COALESCE(SUM(CASE WHEN score > $1 OR (score = $1 AND level > $2)"

@@ -61,6 +61,8 @@ public:
                         const std::vector<uint8_t>& replay);
 
     std::vector<Row> table(int limit, int offset);
+    // Every row dated from sinceSeconds on, hidden ones too, best first.
+    std::vector<Row> listing(int64_t sinceSeconds);
     std::vector<Row> rows(const std::vector<int64_t>& ids);
     Standing standing(const Row& row);
     std::optional<std::vector<uint8_t>> replay(const std::string& sha256);

@@ -1,9 +1,10 @@
-// quarzo-board: serve the world table, hide a row, verify every stored
+// quarzo-board: serve the world table, list its rows, hide one, verify every stored
 // replay, or (started by the board itself) play one replay back.
 
 #include "board/Board.h"
 #include "board/Http.h"
 #include "board/Options.h"
+#include "board/RowsListing.h"
 #include "board/Storage.h"
 #include "board/Verifier.h"
 #include "board/Worker.h"
@@ -83,6 +84,13 @@ int hide(const Options& options) {
     return 0;
 }
 
+int rows(const Options& options) {
+    Storage storage(openDatabase(options.database));
+    const int64_t since = periodStart(options.period, storage.clockMs() / 1000);
+    std::fputs(listRows(storage.listing(since), options.fromPlace).c_str(), stdout);
+    return 0;
+}
+
 // Every stored replay played again, on every core: a row whose replay no
 // longer gives its score and level (a changed game, damaged data) is named.
 int verify(const Options& options) {
@@ -134,6 +142,7 @@ int main(int argc, char** argv) {
         if (options.command == "help") return printUsage(), 0;
         if (options.command == "worker") return workerMain(options.pictures);
         if (options.command == "hide") return hide(options);
+        if (options.command == "rows") return rows(options);
         if (options.command == "verify") return verify(options);
         return serve(options);
     } catch (const std::exception& error) {

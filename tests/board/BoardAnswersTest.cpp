@@ -359,6 +359,23 @@ TEST_F(BoardAnswers, AGameWithoutPointsMakesNoRow) {
     EXPECT_TRUE(storage->table(100, 0).empty());
 }
 
+// The host follows a player's trouble in the log: one line a refused
+// submission, with its reason and its ticket's id, never the address.
+TEST_F(BoardAnswers, EveryRefusedSubmissionIsLoggedOnce) {
+    const Issued issued = issue();
+    const std::vector<uint8_t> idle = playGenuine(issued, IDLE);
+    std::string forgedText = issued.text;
+    forgedText.back() = forgedText.back() == '0' ? '1' : '0';
+    ::testing::internal::CaptureStderr();
+    submit(rewritten(idle, [](ReplayHeader& header) { header.score = 120; }));
+    submit(rewritten(idle, [&](ReplayHeader& header) { header.ticket = forgedText; }));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "quarzo-board: refused a submission (ticket " + issued.ticket.id +
+                       "): a game without points makes no row\n"
+                       "quarzo-board: refused a submission (no valid ticket): ticket forged or damaged\n");
+    EXPECT_EQ(log.find(ADDRESS), std::string::npos);
+}
+
 TEST_F(BoardAnswers, AHiddenRowsFileSentAgainSaysSo) {
     const std::string file = "a file once accepted";
     Row row{0, "ann", 10, 1, 100, "1.1", sha256Hex(reinterpret_cast<const uint8_t*>(file.data()), file.size())};
