@@ -657,12 +657,19 @@ bool serveHttp(Board& board, const HttpSettings& settings) {
         return false;
     }
     int listening = -1;
+    // Address reuse only, to start again at once after a stop: the library's
+    // port sharing would let a second board on the same port take turns
+    // answering with the first.
     server.set_socket_options([&listening](socket_t socket) {
-        httplib::default_socket_options(socket);
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = socket;
     });
+    errno = 0;
     if (!server.bind_to_port(settings.host.c_str(), settings.port) || ::listen(listening, LISTEN_QUEUE) != 0) {
-        std::fprintf(stderr, "quarzo-board: cannot listen on %s:%d\n", settings.host.c_str(), settings.port);
+        const bool held = errno == EADDRINUSE;
+        std::fprintf(stderr, "quarzo-board: cannot listen on %s:%d%s\n", settings.host.c_str(), settings.port,
+                     held ? ": another program holds the port" : "");
         return false;
     }
     stopOnSignal(server);

@@ -672,6 +672,27 @@ def database_restarted(pg, board):
     check(statuses == [200] * 12, "every read after the database restarted answers 200: %s" % statuses)
 
 
+def port_held(build, work, database, key_file, page, board):
+    """A second board on a port another holds exits with a clear error, and
+    the first goes on answering every request alone."""
+    log_path = os.path.join(work, "second.log")
+    with open(log_path, "w") as log:
+        second = subprocess.Popen(
+            [os.path.join(build, "board", "quarzo-board"), "--listen", "127.0.0.1:%d" % board.port,
+             "--database", database, "--key-file", key_file, "--page", page,
+             "--pictures", os.path.join(build, "dist")],
+            stdout=log, stderr=subprocess.STDOUT)
+    said = lambda: open(log_path).read()
+    wait_for(lambda: second.poll() is not None or "listening on" in said(), "the second board to end or listen")
+    if second.poll() is None:
+        second.kill()
+        second.wait()
+    check(second.returncode not in (0, None) and "listening on" not in said(),
+          "a second board on a held port exits with an error")
+    check("another program holds the port" in said(), "it says the port is held: " + said().strip()[-200:])
+    check(all(board.request("GET", "/api/table")[0] == 200 for _ in range(12)), "the first board answers alone")
+
+
 def scenario(build, work, database, key_file, recorded, pg=None):
     page = os.path.join(work, "page")
     os.makedirs(page)
@@ -687,6 +708,7 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         hide_a_row(build, database, timed)
         rate_limited(timed)
         connections(fast)
+        port_held(build, work, database, key_file, page, fast)
         memory_bounded(build, work, database, key_file, page, recorded)
         if pg:
             database_restarted(pg, fast)
