@@ -11,8 +11,9 @@ const path = require('path');
 const { startBoard } = require('./board');
 
 const PROGRAMS = ['web', 'gdi', 'ddraw'];
+const NAMES = ['w'.repeat(25), 'sparline', 'tailreel', 'the deep crystal cave', 'mo', 'glider of the 20 columns'];
 const WIDE_ROWS = Array.from({ length: 100 }, (_, i) => ({
-  id: i + 1, name: 'w'.repeat(25), score: 999999 - i, level: 99, program: PROGRAMS[i % 3],
+  id: i + 1, name: NAMES[i % NAMES.length], score: 999999 - i * 4321, level: 99 - Math.floor(i / 4), program: PROGRAMS[i % 3],
   date: Math.floor(Date.now() / 1000) - i * 40000, sha256: 'a'.repeat(64),
 }));
 // Today's figures beside these the scale stays above: 1 and 0.65 (the table at 340 px, its buttons cut).
