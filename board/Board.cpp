@@ -63,10 +63,10 @@ private:
     bool taken;
 };
 
-Answer rowsAnswer(const std::vector<Row>& rows) {
+std::string rowsText(const std::vector<Row>& rows) {
     json list = json::array();
     for (const Row& row : rows) list.push_back(rowJson(row));
-    return {200, jsonText(json{{"rows", list}})};
+    return jsonText(json{{"rows", list}});
 }
 
 // The text as a number within [low, high], or fallback when empty.
@@ -111,7 +111,8 @@ Board::Board(Storage& storage, Verifier& verifier, const BoardSettings& settings
       verifier(verifier),
       settings(settings),
       limiter(storage, settings.key, settings.limits),
-      clock(std::move(clock)) {}
+      clock(std::move(clock)),
+      tableCache([&storage] { return storage.tableChanges(); }) {}
 
 Answer Board::refusal(int status, const std::string& reason, int retryAfter) {
     return {status, jsonText(json{{"error", reason}}), "application/json", retryAfter};
@@ -287,6 +288,7 @@ Answer Board::playAndKeep(const Submission& submission, const Ticket& ticket, co
     const std::string game = gameKey(submission.facts, verdict.time.playEndFrame);
     switch (storage.insertRun(ticket.id, row, game, std::vector<uint8_t>(body.begin(), body.end()))) {
         case Insertion::made:
+            tableCache.changed();
             log("row " + std::to_string(row.id) + ": score " + std::to_string(row.score));
             return rowAnswer(201, row);
         case Insertion::sameReplay: return rowAnswer(200, row);
@@ -311,7 +313,8 @@ Answer Board::table(const std::string& limitText, const std::string& offsetText)
         int64_t limit = 0, offset = 0;
         if (!numberIn(limitText, 1, MAX_TABLE, MAX_TABLE, limit) || !numberIn(offsetText, 0, 1000000000, 0, offset))
             return refusal(400, "limit is 1 to 100 and offset a number from 0");
-        return rowsAnswer(storage.table(static_cast<int>(limit), static_cast<int>(offset)));
+        const int rows = static_cast<int>(limit), from = static_cast<int>(offset);
+        return Answer{200, tableCache.answer(rows, from, [&] { return rowsText(storage.table(rows, from)); })};
     });
 }
 
@@ -330,7 +333,7 @@ Answer Board::rows(const std::string& idsText) {
             ids.push_back(id);
             part.clear();
         }
-        return rowsAnswer(storage.rows(ids));
+        return Answer{200, rowsText(storage.rows(ids))};
     });
 }
 

@@ -6,6 +6,7 @@
 #include "board/Pace.h"
 #include "board/RateLimits.h"
 #include "board/Storage.h"
+#include "board/TableCache.h"
 #include "board/Tickets.h"
 #include "board/Verifier.h"
 
@@ -39,6 +40,8 @@ public:
     Answer issueTicket(const std::string& address);
     Answer progress(const std::string& body, const std::string& address);
     Answer submit(const std::string& body, const std::string& address);
+    // From memory while the table stays the same (see TableCache): a row
+    // made or hidden by another instance shows within a second.
     Answer table(const std::string& limit, const std::string& offset);
     Answer rows(const std::string& ids);
     Answer replay(const std::string& sha256);
@@ -64,6 +67,7 @@ private:
     Clock clock;
     std::atomic<int64_t> prunedMinute{0};
     std::atomic<int> unpacking{0};
+    TableCache tableCache;
 };
 
 // The board's one clock: its database's. With several instances on one

@@ -59,11 +59,33 @@ std::string gameStep(Dialect dialect) {
            " issued_ms BIGINT NOT NULL, PRIMARY KEY (bucket, slot));";
 }
 
+// Step 4: a count of the table's changes, moved by the database itself on
+// every statement that makes, changes or removes rows, so that every
+// instance learns of a row made or hidden by any other (or by a host's own
+// statement) from one small read.
+std::string changesStep(Dialect dialect) {
+    const std::string counter =
+        "CREATE TABLE table_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count BIGINT NOT NULL);"
+        "INSERT INTO table_changes (id, count) VALUES (1, 0);";
+    if (dialect == Dialect::postgresql)
+        return counter +
+               "CREATE FUNCTION table_changed() RETURNS trigger LANGUAGE plpgsql AS"
+               " $$ BEGIN UPDATE table_changes SET count = count + 1; RETURN NULL; END $$;"
+               "CREATE TRIGGER runs_changed AFTER INSERT OR UPDATE OR DELETE ON runs"
+               " FOR EACH STATEMENT EXECUTE FUNCTION table_changed();";
+    std::string triggers;
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        triggers += std::string("CREATE TRIGGER runs_changed_") + event + " AFTER " + event +
+                    " ON runs BEGIN UPDATE table_changes SET count = count + 1; END;";
+    return counter + triggers;
+}
+
 std::string step(Dialect dialect, int number) {
     switch (number) {
         case 1: return firstStep(dialect);
         case 2: return programStep(dialect);
         case 3: return gameStep(dialect);
+        case 4: return changesStep(dialect);
     }
     return "";
 }

@@ -6,7 +6,7 @@
 
 #include "board/Database.h"
 
-constexpr int SCHEMA_VERSION = 3;
+constexpr int SCHEMA_VERSION = 4;
 
 // Brings the database to SCHEMA_VERSION (or an older target, as an older
 // board left it); throws for a database newer than this program.

@@ -142,6 +142,8 @@ bool Storage::hide(int64_t id) {
     return !db->query("UPDATE runs SET hidden = 1 WHERE id = $1 RETURNING id", {id}).empty();
 }
 
+int64_t Storage::tableChanges() { return columnNumber(db->query("SELECT count FROM table_changes", {}).at(0).at(0)); }
+
 void Storage::eachReplay(const std::function<void(const Row&, const std::vector<uint8_t>&)>& visit) {
     const auto ids = db->query("SELECT id FROM runs ORDER BY id", {});
     for (const ResultRow& id : ids) {

@@ -67,6 +67,9 @@ public:
     Standing standing(const Row& row);
     std::optional<std::vector<uint8_t>> replay(const std::string& sha256);
     bool hide(int64_t id);
+    // A number that moves whenever a row is made, changed or removed, by any
+    // instance or statement.
+    int64_t tableChanges();
     // Every stored replay, hidden rows' too, one at a time.
     void eachReplay(const std::function<void(const Row&, const std::vector<uint8_t>&)>& visit);
 

@@ -1,5 +1,6 @@
 #include "board/Verifier.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -14,10 +15,34 @@ const char* kindName(Verdict::Kind kind) {
     }
 }
 
+// The cores the board may run on, as its host or container pinned it.
+cpu_set_t usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) == 0)
+        for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core) CPU_SET(core, &cores);
+    return cores;
+}
+
+// The same cores but the highest, kept for answering requests.
+cpu_set_t allButOne(cpu_set_t cores) {
+    for (int core = CPU_SETSIZE - 1; core >= 0; --core) {
+        if (!CPU_ISSET(core, &cores)) continue;
+        CPU_CLR(core, &cores);
+        break;
+    }
+    return cores;
+}
+
 }  // namespace
 
+unsigned defaultPlaybacks(unsigned cores) { return cores > 2 ? cores - 1 : std::max(1u, cores); }
+
 Verifier::Verifier(const VerifierSettings& given) : settings(given) {
-    unsigned count = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    const cpu_set_t cores = usableCores();
+    const unsigned coreCount = static_cast<unsigned>(CPU_COUNT(&cores));
+    if (!settings.threads && coreCount > 2) playbackCores = allButOne(cores);
+    const unsigned count = settings.threads ? settings.threads : defaultPlaybacks(coreCount);
     if (!settings.queueLimit) settings.queueLimit = 8 * count;
     for (unsigned i = 0; i < count; ++i) threads.emplace_back([this] { run(); });
 }
@@ -49,6 +74,7 @@ Verdict Verifier::play(const Job& job) const {
     limits.cpuSeconds = cpuSecondsFor(job.frames);
     limits.wallSeconds = 2 * limits.cpuSeconds + 10;
     limits.memoryBytes = settings.memoryBytes;
+    limits.cores = playbackCores;
     Verdict verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
     if (verdict.kind == Verdict::killed || verdict.kind == Verdict::crashed || verdict.kind == Verdict::stalled ||
         verdict.kind == Verdict::failed) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// Playback of submissions, off the threads that answer requests: one thread
-// per core, each running one worker process at a time, fed from a queue of
-// bounded length. A full queue refuses at once (the caller answers 503).
+// Playback of submissions, off the threads that answer requests: by default
+// one thread per core the board may run on, less one core kept for answering
+// requests where there are more than two, each running one worker process at
+// a time (on the other cores), fed from a queue of bounded length. A full
+// queue refuses at once (the caller answers 503).
 
 #include "board/Worker.h"
 
@@ -17,10 +19,14 @@
 struct VerifierSettings {
     std::string program;  // the board's own program, for its worker mode
     std::string picturesDir;
-    unsigned threads = 0;   // 0: one per core
+    unsigned threads = 0;   // 0: as defaultPlaybacks(), on all cores but one
     size_t queueLimit = 0;  // submissions waiting, not counting those being played; 0: 8 per thread
     uint64_t memoryBytes = 1ull << 30;
 };
+
+// Playbacks at once by default on so many cores: all but one where there
+// are more than two.
+unsigned defaultPlaybacks(unsigned cores);
 
 class Verifier {
 public:
@@ -41,6 +47,7 @@ private:
     Verdict play(const Job& job) const;
 
     VerifierSettings settings;
+    std::optional<cpu_set_t> playbackCores;
     std::mutex lock;
     std::condition_variable ready;
     std::deque<Job> jobs;

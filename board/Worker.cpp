@@ -55,7 +55,8 @@ void closeFd(int& fd) {
     // Playback is batch work: the threads answering requests come first.
     setpriority(PRIO_PROCESS, 0, 10);
     if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0 ||
-        setrlimit(RLIMIT_CORE, &noCores) != 0)
+        setrlimit(RLIMIT_CORE, &noCores) != 0 ||
+        (limits.cores && sched_setaffinity(0, sizeof *limits.cores, &*limits.cores) != 0))
         _exit(EXIT_NOT_STARTED);
     if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(nullFd, 2) < 0) _exit(EXIT_NOT_STARTED);
     // The server's sockets and files stay with the server.

@@ -7,7 +7,10 @@
 #include "board/PlaybackTime.h"
 #include "replay/Player.h"
 
+#include <sched.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ struct WorkerLimits {
     int cpuSeconds = 10;
     uint64_t memoryBytes = 1ull << 30;
     int wallSeconds = 30;
+    std::optional<cpu_set_t> cores;  // where the playback may run; unset: wherever the board may
 };
 
 struct Verdict {

@@ -401,6 +401,28 @@ TEST_F(BoardAnswers, AClientHoldsTenTicketsAtOnce) {
     issue();
 }
 
+// The table is read from memory: a read costs the database at most one
+// small query a second, and a row hidden from the command line (or made by
+// another instance) is left out once the count of changes is read again.
+TEST_F(BoardAnswers, TableReadsComeFromMemoryAndFollowChangesAnywhere) {
+    Row row{0, "ann", 10, 1, 100, "1.1", std::string(64, 'a')};
+    ASSERT_EQ(storage->insertRun("t1", row, "", {1}), Insertion::made);
+    int queries = 0;
+    database->failure = [&] { ++queries; };
+    const int64_t started = TableCache::steadyMs();
+    const std::string first = board->table("", "").body;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(board->table("", "").body, first);
+    const int64_t seconds = (TableCache::steadyMs() - started) / 1000;
+    EXPECT_LE(queries, 2 + seconds) << "reads went to the database";
+    EXPECT_EQ(json::parse(first)["rows"].size(), 1u);
+
+    Storage elsewhere(std::make_unique<SqliteDatabase>(dir + "/board.db"));
+    ASSERT_TRUE(elsewhere.hide(row.id));
+    const int64_t deadline = TableCache::steadyMs() + 30000;
+    while (TableCache::steadyMs() < deadline && json::parse(board->table("", "").body)["rows"].size() == 1u) {}
+    EXPECT_TRUE(json::parse(board->table("", "").body)["rows"].empty());
+}
+
 // Several instances share one database and its clock: a report's time and
 // a ticket's issue are the database's, whichever instance answered.
 TEST_F(BoardAnswers, EveryInstanceTakesTheDatabasesTime) {

@@ -1,6 +1,7 @@
 // The worker launcher's limits, with stand-in programs for a playback that
 // crashes, spins or hangs, and one that answers as the worker does.
 
+#include "board/Verifier.h"
 #include "board/Worker.h"
 #include "tests/support/TestAssets.h"
 
@@ -78,6 +79,29 @@ TEST_F(WorkerTest, EachWayAPlaybackEndsIsTold) {
     EXPECT_EQ(runWorker(dir + "/no-such-program", dir, replay, limits).kind, Verdict::failed);
     limits.wallSeconds = 1;
     EXPECT_EQ(runWorker(program("hangs", "exec sleep 60"), dir, replay, limits).kind, Verdict::stalled);
+}
+
+// A board pinned to some cores plays back on them, one kept for answering
+// requests where there are more than two.
+TEST_F(WorkerTest, PlaybackRunsOnTheCoresItIsGiven) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    WorkerLimits limits;
+    limits.cores.emplace();
+    CPU_ZERO(&*limits.cores);
+    CPU_SET(first, &*limits.cores);
+    const Verdict verdict = runWorker(
+        program("counts-cores",
+                R"(cat >/dev/null; echo '{"matched":true,"score":'$(nproc)',"level":1,"frames":1,"firstDifference":-1,)"
+                R"("time":{"played":1,"credited":1,"playEnd":1,"pauses":0,"levelTimerHeld":false,"checkpoints":[]}}')"),
+        dir, replay, limits);
+    ASSERT_EQ(verdict.kind, Verdict::played);
+    EXPECT_EQ(verdict.result.score, 1);
+
+    const std::pair<unsigned, unsigned> playbacks[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {15, 14}};
+    for (const auto& [cores, expected] : playbacks) EXPECT_EQ(defaultPlaybacks(cores), expected) << cores;
 }
 
 TEST_F(WorkerTest, MemoryIsLimited) {
