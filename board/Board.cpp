@@ -88,6 +88,12 @@ bool isLowerHex(const std::string& text, size_t length) {
     return true;
 }
 
+// Judged without the clock, so without the board's database: a flood of
+// forged tickets costs it nothing.
+bool signatureHolds(const std::string& key, const std::string& text, Ticket& ticket) {
+    return checkTicket(key, text, 0, ticket) != TicketCheck::forged;
+}
+
 std::string reasonOf(const Answer& refusal) {
     const json body = json::parse(refusal.body, nullptr, false);
     return body.is_object() && body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
@@ -177,10 +183,10 @@ Answer Board::progress(const std::string& body, const std::string& address) {
         const std::string hash = checkpoint->get<std::string>();
         if (!isLowerHex(hash, 16)) return refusal(400, "the checkpoint is not 16 hex digits");
 
-        const int64_t now = clock();
         Ticket ticket;
+        if (!signatureHolds(settings.key, ticketText->get<std::string>(), ticket)) return refusal(403, FORGED);
+        const int64_t now = clock();
         const TicketCheck check = checkTicket(settings.key, ticketText->get<std::string>(), now / 1000, ticket);
-        if (check == TicketCheck::forged) return refusal(403, FORGED);
         if (!allowed(RequestKind::progress, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         if (Answer refused = ticketInPlay(check, ticket, now); refused.status != 0) return refused;
         if (!reachableSinceIssue(frameNumber, ticket, now)) return refusal(409, "progress reported ahead of time");
@@ -209,16 +215,16 @@ Answer Board::playSubmission(const std::string& body, const std::string& address
         if (auto earlier = storage.rowByReplay(sha256)) return rowAnswer(200, *earlier);
 
         // Everything the header and the ticket can refuse is refused before the tape is unpacked,
-        // and what needs neither the database nor the clock before anything is written.
+        // and what needs no database before the database is asked anything more.
         PackedReplay packed;
         std::string reason;
         if (!readSubmissionHeader(bytes, body.size(), packed, reason)) return refusal(400, reason);
-        const int64_t now = clock();
         Ticket ticket;
-        const TicketCheck check = checkTicket(settings.key, packed.header.ticket, now / 1000, ticket);
-        if (check == TicketCheck::forged) return refusal(403, FORGED);
+        if (!signatureHolds(settings.key, packed.header.ticket, ticket)) return refusal(403, FORGED);
         ticketId = ticket.id;
         if (packed.header.score == 0) return refusal(400, NO_POINTS);
+        const int64_t now = clock();
+        const TicketCheck check = checkTicket(settings.key, packed.header.ticket, now / 1000, ticket);
         if (!allowed(RequestKind::submission, address, now)) return refusal(429, TOO_MANY, RETRY_RATE);
         if (Answer refused = ticketInPlay(check, ticket, now); refused.status != 0) return refused;
         if (settings.timeCheck && !framesPossible(packed.header.frames, ticket.issued, now / 1000))

@@ -60,15 +60,21 @@ public:
     std::vector<ResultRow> query(const std::string& sql, const std::vector<Parameter>& parameters) override {
         if (failure) failure();
         if (sql.rfind("SELECT", 0) != 0) writes.push_back(sql);
+        ++queries;
         return inner.query(sql, parameters);
     }
     void script(const std::string& sql) override { inner.script(sql); }
     std::vector<uint8_t> blob(const std::string& column) const override { return inner.blob(column); }
-    int64_t clockMs() override { return clock ? *clock : inner.clockMs(); }
+    int64_t clockMs() override {
+        ++clockReads;
+        return clock ? *clock : inner.clockMs();
+    }
 
     std::function<void()> failure;  // throws, or null
     std::optional<int64_t> clock;
     std::vector<std::string> writes;  // every statement but a SELECT, in order
+    int queries = 0;
+    int clockReads = 0;
 
 private:
     SqliteDatabase inner;
@@ -301,36 +307,46 @@ TEST_F(BoardAnswers, ReportsAreHeldToTheTicketsAge) {
 
 // A flood of refusals must not cost the database a write each: what the
 // body alone, the header or the ticket's signature refuses writes nothing,
-// not even a rate-limit count.
+// not even a rate-limit count, nor asks the database's clock.
 TEST_F(BoardAnswers, WhatTheCheapChecksRefuseWritesNothing) {
     const Issued issued = issue();
     const std::vector<uint8_t> file = playGenuine(issued);
+    database->clock = nowMs;
+    Board onDatabaseClock(*storage, *verifier, settings, databaseClock(*storage));
     std::string forgedText = issued.text;
     forgedText.back() = forgedText.back() == '0' ? '1' : '0';
+    const auto send = [&](const std::vector<uint8_t>& bytes) {
+        return onDatabaseClock.submit(std::string(bytes.begin(), bytes.end()), ADDRESS);
+    };
     struct Case {
         const char* what;
         std::function<Answer()> answer;
     };
     const Case cases[] = {
-        {"an oversized body", [&] { return board->submit(std::string(MAX_SUBMISSION_BYTES + 1, 'x'), ADDRESS); }},
-        {"not a replay", [&] { return board->submit("QZRP", ADDRESS); }},
+        {"an oversized body",
+         [&] { return onDatabaseClock.submit(std::string(MAX_SUBMISSION_BYTES + 1, 'x'), ADDRESS); }},
+        {"not a replay", [&] { return onDatabaseClock.submit("QZRP", ADDRESS); }},
         {"a header it refuses",
-         [&] { return submit(rewritten(file, [](ReplayHeader& header) { header.programVersion = "x"; })); }},
+         [&] { return send(rewritten(file, [](ReplayHeader& header) { header.programVersion = "x"; })); }},
         {"a forged ticket",
-         [&] { return submit(rewritten(file, [&](ReplayHeader& header) { header.ticket = forgedText; })); }},
-        {"a report under a forged ticket", [&] { return board->progress(reportBody(forgedText, 60, 1), ADDRESS); }},
-        {"a report that is not JSON", [&] { return board->progress("{", ADDRESS); }},
+         [&] { return send(rewritten(file, [&](ReplayHeader& header) { header.ticket = forgedText; })); }},
+        {"a game claiming no points", [&] { return send(rewritten(file, [](ReplayHeader& h) { h.score = 0; })); }},
+        {"a report under a forged ticket",
+         [&] { return onDatabaseClock.progress(reportBody(forgedText, 60, 1), ADDRESS); }},
+        {"a report that is not JSON", [&] { return onDatabaseClock.progress("{", ADDRESS); }},
     };
     for (const Case& c : cases) {
         database->writes.clear();
+        database->clockReads = 0;
         const Answer answer = c.answer();
         EXPECT_GE(answer.status, 400) << c.what;
         EXPECT_LT(answer.status, 500) << c.what;
         EXPECT_TRUE(database->writes.empty()) << c.what << ": " << database->writes.front();
+        EXPECT_EQ(database->clockReads, 0) << c.what;
     }
     // Past them, the request counts.
     database->writes.clear();
-    const Answer wrongScore = submit(rewritten(file, [](ReplayHeader& header) { header.score += 1; }));
+    const Answer wrongScore = send(rewritten(file, [](ReplayHeader& header) { header.score += 1; }));
     EXPECT_EQ(errorOf(wrongScore), "the score in the replay is not the score played back");
     EXPECT_FALSE(database->writes.empty());
 }
@@ -407,13 +423,12 @@ TEST_F(BoardAnswers, AClientHoldsTenTicketsAtOnce) {
 TEST_F(BoardAnswers, TableReadsComeFromMemoryAndFollowChangesAnywhere) {
     Row row{0, "ann", 10, 1, 100, "1.1", std::string(64, 'a')};
     ASSERT_EQ(storage->insertRun("t1", row, "", {1}), Insertion::made);
-    int queries = 0;
-    database->failure = [&] { ++queries; };
+    database->queries = 0;
     const int64_t started = TableCache::steadyMs();
     const std::string first = board->table("", "").body;
     for (int i = 0; i < 200; ++i) ASSERT_EQ(board->table("", "").body, first);
     const int64_t seconds = (TableCache::steadyMs() - started) / 1000;
-    EXPECT_LE(queries, 2 + seconds) << "reads went to the database";
+    EXPECT_LE(database->queries, 2 + seconds) << "reads went to the database";
     EXPECT_EQ(json::parse(first)["rows"].size(), 1u);
 
     Storage elsewhere(std::make_unique<SqliteDatabase>(dir + "/board.db"));
