@@ -488,6 +488,8 @@ bool DirectDrawSurfaceTable::regainFullScreen() {
     return moveToWindow();
 }
 
+// A window that cannot be had leaves nothing to show: the game goes on
+// without pictures until it is quit.
 bool DirectDrawSurfaceTable::moveToWindow() {
     if (gammaSupported) gammaControl->SetGammaRamp(0, &savedGammaRamp);
     gammaSupported = false;
@@ -496,20 +498,24 @@ bool DirectDrawSurfaceTable::moveToWindow() {
     releaseInterface(primary);
     directDraw->RestoreDisplayMode();
     restoreWindowPlacement();
-    if (!openInWindow(displayWidth, displayHeight)) return false;
+    if (!openInWindow(displayWidth, displayHeight) || !remakeSurfacesForWindow()) {
+        releaseAll();
+        return false;
+    }
+    clearScreen();
+    return true;
+}
+
+bool DirectDrawSurfaceTable::remakeSurfacesForWindow() {
     learnPixelFormat();
     for (SurfaceHandle handle = 1; handle <= MAX_SURFACES; ++handle) {
         Record* record = slots.find(handle);
         if (!record) continue;
         releaseInterface(record->surface);
         record->surface = newOffscreenSurface(record->width, record->height, 0);
-        if (!record->surface) {
-            releaseAll();  // nothing left to show: the game goes on blind until it is quit
-            return false;
-        }
+        if (!record->surface) return false;
         record->surface->SetColorKey(DDCKEY_SRCBLT, &colorKeyRange);
     }
-    clearScreen();
     return true;
 }
 

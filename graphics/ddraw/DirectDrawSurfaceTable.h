@@ -82,6 +82,7 @@ private:
     // Leaves the full screen for the window: every surface made anew in the
     // window's format, its picture to be loaded again.
     bool moveToWindow();
+    bool remakeSurfacesForWindow();
     // False while another program holds the screen; when the full screen
     // cannot come back, the game goes on in the window.
     bool regainFullScreen();
