@@ -7,8 +7,9 @@
 // touch screen); on a touch screen held sideways, where no room is left, it
 // waits behind a button beside the picture and opens over it. Beside the
 // table the picture fills the height, at a fractional scale where that is
-// larger than the whole one, and the table takes the width left; where it is
-// narrow its least needed columns give way, so that its buttons stay in view.
+// more than a little larger than the whole one, and the table takes the
+// width left; where that is narrow its least needed columns give way, so
+// that its buttons stay in view.
 // A touch screen is known by the browser's own signals, or by a first touch.
 Module.quarzoLayout = (() => {
   const WIDTH = 640;
@@ -18,6 +19,7 @@ Module.quarzoLayout = (() => {
   const NAME_ROW_Y = 410;  // the name field and the chooser sit over the picture's bottom band
   const TABLE = { minWidth: 270, maxWidth: 470, minHeight: 190, minHeightTouch: 150 };
   const OPTIONAL_COLUMNS = ['program', 'when', 'level'];  // in the order they give way
+  const WHOLE_SCALE_KEPT_BELOW = 1.05;  // times the whole scale: a fractional one must gain more to be taken
   const NAME_AT_LEAST = 60;  // the name column's width before a column gives way to it
   const element = (id) => document.getElementById(id);
   const [header, screen, message, stick, fire, pause, fullscreen, nameForm, chooser, world, opener] =
@@ -28,10 +30,13 @@ Module.quarzoLayout = (() => {
   let touched = false;
   const isTouch = () => touched || coarse.matches || navigator.maxTouchPoints > 0;
 
-  // Filling its room, the picture takes the largest scale in whole device pixels, whole or not.
+  // Filling its room, the picture takes the largest scale in whole device
+  // pixels, whole or not; but a whole scale's even pixels are worth a little
+  // of the room.
   function pictureScale(width, height, fill = false) {
     const fits = Math.min(width / WIDTH, height / HEIGHT);
-    if (fits >= 1 && !fill) return Math.floor(fits);
+    const whole = Math.floor(fits);
+    if (whole >= 1 && (!fill || fits < WHOLE_SCALE_KEPT_BELOW * whole)) return whole;
     const devicePixels = devicePixelRatio || 1;
     return Math.max(1, Math.floor(WIDTH * fits * devicePixels)) / (WIDTH * devicePixels);
   }
