@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Benchmarks of quarzo-board on SQLite (figures, not a test).
+"""Benchmarks of quarzo-board on SQLite or PostgreSQL (figures, not a test).
 
 1. Submissions verified per second: two whole recorded games sent again and
    again by several clients; each is read, checked and played back in full
@@ -15,8 +15,24 @@
 The board runs on the cores named by --cpus (default 0-3), the clients and
 nginx on the others, as a host would pin it.
 
-usage: bench.py BUILD_DIR [SECONDS] [--cpus LIST] [--rounds N]
-       (default 20 s for each measurement, 3 rounds of the reads)
+Measured 2027-01-04 on a 15-core machine shared with other work, the board on
+cores 8-11, 10 s a measurement, 3 rounds of reads (median, then the range);
+the recorded games' lengths follow their tickets' seeds, so playback is
+compared in frame steps played a second (verified a second x the game's steps):
+
+                         table p99, idle   table p99, workers busy  frame steps/s while busy
+  SQLite, before         3.5 (3.3-3.5) ms  92.7 (86.7-107.4) ms     2.38 M (15 workers)
+  SQLite, after          1.1 (0.8-1.2) ms   9.6 (8.9-9.9) ms        2.41 M (3 workers)
+  PostgreSQL, before     3.5 (3.4-3.5) ms  36.2 (35.7-36.6) ms      1.78 M (15 workers)
+  PostgreSQL, after      1.1 (0.7-1.2) ms   7.8 (6.4-10.5) ms       2.18 M (3 workers)
+
+Before, wrk reached only 600-830 of its 1,000 reads a second while the workers
+were busy; after, 953-968. "After" is the table answered from memory, workers
+counted from the board's affinity with one core kept free of playback.
+
+usage: bench.py BUILD_DIR [SECONDS] [--cpus LIST] [--rounds N] [--database sqlite|postgresql]
+       (default 20 s for each measurement, 3 rounds of the reads, SQLite; PostgreSQL is a
+       server of the bench's own, as server_test.py starts one)
 """
 
 import argparse
@@ -33,7 +49,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cluster"))
-from server_test import Board, ReplayFile, ROOT  # noqa: E402
+from server_test import Board, Postgres, ReplayFile, ROOT  # noqa: E402
 from cluster_test import Nginx  # noqa: E402
 
 RATE = 1000
@@ -171,6 +187,13 @@ def throughput(board, body, seconds, clients):
     return verified / elapsed, counts
 
 
+def fill_postgres(pg, rows):
+    pg.run("psql", "-h", pg.dir, "-p", str(pg.port), "-U", "postgres", "-v", "ON_ERROR_STOP=1", "-c",
+           "INSERT INTO runs (ticket_id, sha256, name, score, level, date, version, replay)"
+           " SELECT 'bench' || i, lpad(to_hex(i), 64, '0'), 'row' || i, i * 7 %% 1000, 1 + i %% 9, 1800000000 + i,"
+           " '1.1', decode(repeat('78', 3000), 'hex') FROM generate_series(0, %d) AS i" % (rows - 1))
+
+
 def fill_table(db_path, rows):
     db = sqlite3.connect(db_path)
     with db:
@@ -210,6 +233,7 @@ def main():
     arguments.add_argument("seconds", nargs="?", type=int, default=20)
     arguments.add_argument("--cpus", default="0-3")
     arguments.add_argument("--rounds", type=int, default=3)
+    arguments.add_argument("--database", choices=("sqlite", "postgresql"), default="sqlite")
     options = arguments.parse_args()
     build = os.path.abspath(options.build)
     seconds = options.seconds
@@ -217,7 +241,7 @@ def main():
     # The clients and nginx keep off the board's cores.
     os.sched_setaffinity(0, (os.sched_getaffinity(0) - cores_of(options.cpus)) or os.sched_getaffinity(0))
     work = tempfile.mkdtemp(prefix="quarzo-board-bench-")
-    board = proxy = None
+    board = proxy = pg = None
     try:
         key_file = os.path.join(work, "board.key")
         with open(key_file, "w") as f:
@@ -227,9 +251,14 @@ def main():
         with open(os.path.join(page, "index.html"), "w") as f:
             f.write("<!doctype html><title>quarzo</title>")
         db_path = os.path.join(work, "board.db")
-        board = Board(pinned_build(build, work, options.cpus), work, "sqlite:" + db_path, key_file, page, "bench",
-                      "--no-time-check", "--rate-limits", "1000000,1000000,1000000", "--queue", "256")
-        fill_table(db_path, 500)
+        if options.database == "postgresql":
+            pg = Postgres(work)
+        board = Board(pinned_build(build, work, options.cpus), work, pg.url if pg else "sqlite:" + db_path, key_file,
+                      page, "bench", "--no-time-check", "--rate-limits", "1000000,1000000,1000000", "--queue", "256")
+        if pg:
+            fill_postgres(pg, 500)
+        else:
+            fill_table(db_path, 500)
         proxy = Nginx(work, [board.port, board.port])
         games = recorded_games(build, work, board.ticket, GAMES)
 
@@ -254,6 +283,8 @@ def main():
             proxy.stop()
         if board:
             board.stop()
+        if pg:
+            pg.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
