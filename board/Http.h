@@ -1,13 +1,10 @@
 #pragma once
 
-// The HTTP front: cpp-httplib's server, handing each API request to the
-// Board and serving the page's files. Every request is read whole first, on
-// one thread and without blocking, within 20 s of its first byte; only then
-// does a handling thread take it, so slow clients hold none. Refused from the
-// head alone: a body of no stated length (chunked) or over 1 MB (413), a
-// head over 16 KB (431), a request too slow (408), no room (503). At most 512
-// connections and 64 MB of bodies are held at once; an answer must be taken
-// within 60 s.
+// The HTTP front: cpp-httplib's parsing and routing, handing each API
+// request to the Board and serving the page's files. Every request is read
+// whole first by the gatekeeper (board/Gatekeeper.h), within 20 s of its first
+// byte; only then does a handling thread take it, so slow clients hold none.
+// An answer must be taken within 60 s.
 
 #include "board/Board.h"
 

@@ -402,8 +402,10 @@ def hide_a_row(build, database, board):
     out = subprocess.run([os.path.join(build, "board", "quarzo-board"), "hide", str(rows[0]["id"]), "--database",
                           database], capture_output=True, text=True)
     check(out.returncode == 0, "hide succeeds: " + out.stderr)
-    after = json.loads(board.table())["rows"]
-    check(rows[0]["id"] not in [r["id"] for r in after], "a hidden row leaves the table")
+    # Every instance reads the database's count of changes at most once a second.
+    gone = lambda: rows[0]["id"] not in [r["id"] for r in json.loads(board.table())["rows"]]
+    wait_for(gone, "a hidden row to leave the table")
+    check(gone(), "a hidden row leaves the table")
     check(board.request("GET", "/api/replays/" + rows[0]["sha256"])[0] == 404, "a hidden row's replay is gone")
 
 
