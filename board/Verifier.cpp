@@ -67,24 +67,26 @@ std::optional<std::future<Verdict>> Verifier::enqueue(std::vector<uint8_t> repla
 
 // A playback that did not finish for a reason that may pass (killed from
 // outside, a crash, a machine too busy, the board's own trouble) is played
-// once more, so a genuine game is neither lost nor doubled: only a replay
-// that crashes twice is held against it.
-Verdict Verifier::play(const Job& job) const {
+// once more, on a fresh worker, so a genuine game is neither lost nor
+// doubled: only a replay that crashes twice is held against it.
+Verdict Verifier::play(const Job& job, WorkerProcess& worker) const {
     WorkerLimits limits;
     limits.cpuSeconds = cpuSecondsFor(job.frames);
     limits.wallSeconds = 2 * limits.cpuSeconds + 10;
     limits.memoryBytes = settings.memoryBytes;
     limits.cores = playbackCores;
-    Verdict verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
+    Verdict verdict = worker.play(job.replay, limits);
     if (verdict.kind == Verdict::killed || verdict.kind == Verdict::crashed || verdict.kind == Verdict::stalled ||
         verdict.kind == Verdict::failed) {
         std::fprintf(stderr, "quarzo-board: a playback %s; playing it again\n", kindName(verdict.kind));
-        verdict = runWorker(settings.program, settings.picturesDir, job.replay, limits);
+        verdict = worker.play(job.replay, limits);
     }
     return verdict;
 }
 
+// Each thread keeps its worker process from game to game.
 void Verifier::run() {
+    WorkerProcess worker(settings.program, settings.picturesDir);
     for (;;) {
         Job job;
         {
@@ -94,6 +96,6 @@ void Verifier::run() {
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        job.verdict.set_value(play(job));
+        job.verdict.set_value(play(job, worker));
     }
 }

@@ -2,8 +2,8 @@
 
 // Playback of submissions, off the threads that answer requests: by default
 // one thread per core the board may run on, less one core kept for answering
-// requests where there are more than two, each running one worker process at
-// a time (on the other cores), fed from a queue of bounded length. A full
+// requests where there are more than two, each keeping one worker process
+// (on the other cores) for game after game, fed from a queue of bounded length. A full
 // queue refuses at once (the caller answers 503).
 
 #include "board/Worker.h"
@@ -44,7 +44,7 @@ private:
         std::promise<Verdict> verdict;
     };
     void run();
-    Verdict play(const Job& job) const;
+    Verdict play(const Job& job, WorkerProcess& worker) const;
 
     VerifierSettings settings;
     std::optional<cpu_set_t> playbackCores;

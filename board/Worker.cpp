@@ -7,26 +7,35 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 // A verdict with the time at every checkpoint of a three-hour game.
 constexpr size_t MAX_OUTPUT = 1 << 20;
+constexpr int EXIT_PLAYED = 0;
 constexpr int EXIT_UNREADABLE = 2;
 constexpr int EXIT_BOARD_FAILED = 3;
-// Between fork and exec: the limits or the pipes could not be set, or the program not run.
+// The program could not be run.
 constexpr int EXIT_NOT_STARTED = 126;
 constexpr int EXIT_NOT_FOUND = 127;
+constexpr int PLAYBACK_NICENESS = 10;  // playback is batch work: the threads answering requests come first
 
 struct Pipe {
     int read = -1, write = -1;
@@ -42,27 +51,6 @@ struct Pipe {
 void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
-}
-
-// In the child between fork and exec only async-signal-safe calls: the
-// arguments were made before the fork.
-[[noreturn]] void becomeWorker(const Pipe& in, const Pipe& out, int nullFd, char* const argv[],
-                               const WorkerLimits& limits) {
-    const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
-    const rlimit cpuLimit{cpu, cpu + 1};
-    const rlimit memoryLimit{limits.memoryBytes, limits.memoryBytes};
-    const rlimit noCores{0, 0};
-    // Playback is batch work: the threads answering requests come first.
-    setpriority(PRIO_PROCESS, 0, 10);
-    if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0 ||
-        setrlimit(RLIMIT_CORE, &noCores) != 0 ||
-        (limits.cores && sched_setaffinity(0, sizeof *limits.cores, &*limits.cores) != 0))
-        _exit(EXIT_NOT_STARTED);
-    if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(nullFd, 2) < 0) _exit(EXIT_NOT_STARTED);
-    // The server's sockets and files stay with the server.
-    close_range(3, ~0u, 0);
-    execv(argv[0], argv);
-    _exit(EXIT_NOT_FOUND);
 }
 
 // A worker that stops reading its input makes the next write fail with
@@ -85,39 +73,36 @@ private:
     sigset_t pipeSignal, before;
 };
 
-// Feeds the input and gathers the output until the worker closes it or the
-// wall clock runs out.
-bool exchange(int inFd, int outFd, const std::vector<uint8_t>& input, std::string& output,
-              std::chrono::steady_clock::time_point deadline) {
+enum class Exchange { answered, ended, late };
+
+// Feeds the game to the worker and reads its one line of answer, until the
+// worker closes its output or the wall clock runs out.
+Exchange exchange(int inFd, int outFd, const std::string& input, std::string& line,
+                  std::chrono::steady_clock::time_point deadline) {
     QuietPipe quiet;
-    if (inFd >= 0) fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
     size_t written = 0;
-    if (input.empty()) closeFd(inFd);
+    bool writing = true;
     for (;;) {
+        const size_t end = line.find('\n');
+        if (end != std::string::npos) return line.resize(end), Exchange::answered;
         pollfd fds[2] = {{outFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            closeFd(inFd);
-            return false;
-        }
-        const int ready = poll(fds, inFd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
-        if (ready < 0 && errno != EINTR) break;
-        if (inFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (left <= 0) return Exchange::late;
+        const int ready = poll(fds, writing ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR) return Exchange::ended;
+        if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = write(inFd, input.data() + written, input.size() - written);
             if (n > 0) written += static_cast<size_t>(n);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) closeFd(inFd);
-            if (written == input.size()) closeFd(inFd);
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) writing = false;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[16384];
             const ssize_t n = read(outFd, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
-            if (n > 0 && output.size() < MAX_OUTPUT) output.append(buffer, static_cast<size_t>(n));
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return Exchange::ended;
+            if (n > 0 && line.size() < MAX_OUTPUT) line.append(buffer, static_cast<size_t>(n));
         }
     }
-    closeFd(inFd);
-    return true;
 }
 
 nlohmann::json timeJson(const PlaybackTime& time) {
@@ -143,27 +128,20 @@ PlaybackTime readTime(const nlohmann::json& json) {
     return time;
 }
 
-Verdict readVerdict(int status, const std::string& output, bool inTime) {
+// The worker's answer to one game.
+Verdict verdictOf(const std::string& line) {
     Verdict verdict;
-    if (!inTime) return verdict.kind = Verdict::stalled, verdict;
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        verdict.kind = signal == SIGXCPU ? Verdict::tooLong : signal == SIGKILL ? Verdict::killed : Verdict::crashed;
-        return verdict;
-    }
     verdict.kind = Verdict::crashed;
-    if (!WIFEXITED(status)) return verdict;
-    const int code = WEXITSTATUS(status);
-    if (code == EXIT_BOARD_FAILED || code == EXIT_NOT_STARTED || code == EXIT_NOT_FOUND)
-        return verdict.kind = Verdict::failed, verdict;
-    const nlohmann::json result = nlohmann::json::parse(output, nullptr, false);
-    if (!result.is_object()) return verdict;
-    if (WEXITSTATUS(status) == EXIT_UNREADABLE && result.contains("error") && result["error"].is_string()) {
+    const nlohmann::json result = nlohmann::json::parse(line, nullptr, false);
+    if (!result.is_object() || !result.contains("exit") || !result["exit"].is_number_integer()) return verdict;
+    const int code = result["exit"].get<int>();
+    if (code == EXIT_BOARD_FAILED) return verdict.kind = Verdict::failed, verdict;
+    if (code == EXIT_UNREADABLE && result.contains("error") && result["error"].is_string()) {
         verdict.kind = Verdict::unreadable;
         verdict.reason = result["error"];
         return verdict;
     }
-    if (WEXITSTATUS(status) != 0) return verdict;
+    if (code != EXIT_PLAYED) return verdict;
     try {
         verdict.result.matched = result.at("matched").get<bool>();
         verdict.result.score = result.at("score").get<int32_t>();
@@ -178,72 +156,184 @@ Verdict readVerdict(int status, const std::string& output, bool inTime) {
     return verdict;
 }
 
-}  // namespace
-
-int cpuSecondsFor(uint32_t frames) { return 5 + static_cast<int>(frames / 5000); }
-
-Verdict runWorker(const std::string& program, const std::string& picturesDir, const std::vector<uint8_t>& replay,
-                  const WorkerLimits& limits) {
-    std::vector<std::string> arguments = {program, "worker", "--pictures", picturesDir};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    Pipe in, out;
-    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nullFd < 0 || !in.open() || !out.open()) {
-        closeFd(in.read), closeFd(in.write), closeFd(out.read), closeFd(out.write);
-        if (nullFd >= 0) close(nullFd);
-        return Verdict{};
+// How a worker that ended without answering ended.
+Verdict verdictOfEnd(int status) {
+    Verdict verdict;
+    verdict.kind = Verdict::crashed;
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        verdict.kind = signal == SIGXCPU ? Verdict::tooLong : signal == SIGKILL ? Verdict::killed : Verdict::crashed;
+    } else if (WIFEXITED(status) &&
+               (WEXITSTATUS(status) == EXIT_NOT_STARTED || WEXITSTATUS(status) == EXIT_NOT_FOUND)) {
+        verdict.kind = Verdict::failed;
     }
-    const pid_t pid = fork();
-    if (pid == 0) becomeWorker(in, out, nullFd, argv.data(), limits);
-    close(nullFd);
-    closeFd(in.read);
-    closeFd(out.write);
-    if (pid < 0) {
-        closeFd(in.write), closeFd(out.read);
-        return Verdict{};  // failed: the board's own trouble
-    }
-    std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
-    const bool inTime = exchange(in.write, out.read, replay, output, deadline);
-    closeFd(out.read);
-    if (!inTime) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return readVerdict(status, output, inTime);
+    return verdict;
 }
 
-int workerMain(const std::string& picturesDir) {
-    auto say = [](const nlohmann::json& result, int code) {
-        std::printf("%s\n", result.dump().c_str());
-        return code;
-    };
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > MAX_REPLAY_FILE_BYTES) return say({{"error", "too large for a replay"}}, EXIT_UNREADABLE);
-    }
+bool sameLimits(const WorkerLimits& a, const WorkerLimits& b) {
+    return a.memoryBytes == b.memoryBytes && a.cores.has_value() == b.cores.has_value() &&
+           (!a.cores || CPU_EQUAL(&*a.cores, &*b.cores));
+}
+
+// The worker's side of one game: its answer as the JSON line it prints.
+nlohmann::json playOne(const std::vector<uint8_t>& bytes, bool picturesReadable) {
     Replay replay;
     std::string error;
-    if (!readReplay(bytes.data(), bytes.size(), replay, error)) return say({{"error", error}}, EXIT_UNREADABLE);
-    if (chdir(picturesDir.c_str()) != 0) return say({{"error", "the pictures cannot be read"}}, EXIT_BOARD_FAILED);
+    if (!readReplay(bytes.data(), bytes.size(), replay, error)) return {{"exit", EXIT_UNREADABLE}, {"error", error}};
+    if (!picturesReadable) return {{"exit", EXIT_BOARD_FAILED}, {"error", "the pictures cannot be read"}};
     ReplayPlayer player(replay);
     TimedPlayback timed(player, replay.header);
     const Build build = replayBuild(replay.header);
     Game game(build, timed.host(), timed.clock(), [&] { return timed.makeSurfaceTable(build); });
     if (game.initialise() != startedResult(build))
-        return say({{"error", "the game cannot start with the board's pictures"}}, EXIT_BOARD_FAILED);
+        return {{"exit", EXIT_BOARD_FAILED}, {"error", "the game cannot start with the board's pictures"}};
     static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
     const PlaybackResult result = timed.play(game);
-    return say({{"matched", result.matched},
-                {"score", result.score},
-                {"level", result.level},
-                {"frames", result.frames},
-                {"firstDifference", result.firstDifference},
-                {"time", timeJson(timed.time())}},
-               0);
+    return {{"exit", EXIT_PLAYED},           {"matched", result.matched}, {"score", result.score},
+            {"level", result.level},         {"frames", result.frames},   {"firstDifference", result.firstDifference},
+            {"time", timeJson(timed.time())}};
+}
+
+// A game's length line: decimal digits, at most a replay file's bytes.
+bool readLength(const char* line, size_t& length) {
+    length = 0;
+    size_t digits = 0;
+    for (; line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+        length = length * 10 + static_cast<size_t>(line[digits] - '0');
+        if (length > MAX_REPLAY_FILE_BYTES) return false;
+    }
+    return digits > 0 && std::strcmp(line + digits, "\n") == 0;
+}
+
+}  // namespace
+
+int cpuSecondsFor(uint32_t frames) { return 5 + static_cast<int>(frames / 5000); }
+
+WorkerProcess::WorkerProcess(std::string program, std::string picturesDir)
+    : program(std::move(program)), picturesDir(std::move(picturesDir)) {}
+
+WorkerProcess::~WorkerProcess() { end(); }
+
+int WorkerProcess::end() {
+    closeFd(toWorker);
+    closeFd(fromWorker);
+    if (!child) return 0;
+    kill(child, SIGKILL);  // no effect on one that has ended already: its own status stays
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    child = 0;
+    return status;
+}
+
+// The process starts with the signals the server holds back or ignores as
+// they are by default, and nothing of the server's open beyond its pipes.
+// Its memory, cores and priority are set before it is given a game.
+bool WorkerProcess::start(const WorkerLimits& limits) {
+    Pipe in, out;
+    if (!in.open() || !out.open()) {
+        closeFd(in.read), closeFd(in.write), closeFd(out.read);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.read, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, restored;
+    sigemptyset(&none);
+    sigemptyset(&restored);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGXCPU}) sigaddset(&restored, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &restored);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> arguments = {program, "worker", "--pictures", picturesDir};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeFd(in.read);
+    closeFd(out.write);
+    if (spawned != 0) {
+        closeFd(in.write), closeFd(out.read);
+        return false;
+    }
+    child = pid;
+    toWorker = in.write;
+    fromWorker = out.read;
+    fcntl(toWorker, F_SETFL, fcntl(toWorker, F_GETFL) | O_NONBLOCK);
+    startedWith = limits;
+    const rlimit memory{limits.memoryBytes, limits.memoryBytes};
+    const rlimit noCores{0, 0};
+    if (prlimit(child, RLIMIT_AS, &memory, nullptr) != 0 || prlimit(child, RLIMIT_CORE, &noCores, nullptr) != 0 ||
+        setpriority(PRIO_PROCESS, static_cast<id_t>(child), PLAYBACK_NICENESS) != 0 ||
+        (limits.cores && sched_setaffinity(child, sizeof *limits.cores, &*limits.cores) != 0))
+        return end(), false;
+    return true;
+}
+
+// The CPU time the process has spent, and this game's share on top.
+bool WorkerProcess::limitCpu(int seconds) {
+    clockid_t cpuClock;
+    timespec used{};
+    rlimit limit{};
+    if (clock_getcpuclockid(child, &cpuClock) != 0 || clock_gettime(cpuClock, &used) != 0 ||
+        prlimit(child, RLIMIT_CPU, nullptr, &limit) != 0)
+        return false;
+    const rlim_t soft = static_cast<rlim_t>(used.tv_sec) + 1 + static_cast<rlim_t>(seconds);
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
+    return prlimit(child, RLIMIT_CPU, &limit, nullptr) == 0;
+}
+
+Verdict WorkerProcess::play(const std::vector<uint8_t>& replay, const WorkerLimits& limits) {
+    if (child && !sameLimits(limits, startedWith)) end();
+    // One that ended while it waited (killed from outside) fails the game it is given, as it would have mid-game.
+    int status = 0;
+    if (child && waitpid(child, &status, WNOHANG) == child) {
+        child = 0;
+        end();
+        return verdictOfEnd(status);
+    }
+    if (!child && !start(limits)) return Verdict{};  // failed: the board's own trouble
+    if (!limitCpu(limits.cpuSeconds)) return end(), Verdict{};
+    std::string input = std::to_string(replay.size()) + "\n";
+    input.append(replay.begin(), replay.end());
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
+    switch (exchange(toWorker, fromWorker, input, line, deadline)) {
+        case Exchange::answered: {
+            const Verdict verdict = verdictOf(line);
+            // A worker that answered nonsense, or cannot play at all, is not trusted with another game.
+            if (verdict.kind == Verdict::crashed || verdict.kind == Verdict::failed) end();
+            return verdict;
+        }
+        case Exchange::ended: return verdictOfEnd(end());
+        case Exchange::late: end(); break;
+    }
+    Verdict stalled;
+    stalled.kind = Verdict::stalled;
+    return stalled;
+}
+
+int workerMain(const std::string& picturesDir) {
+    const bool picturesReadable = chdir(picturesDir.c_str()) == 0;
+    for (;;) {
+        char line[32];
+        size_t length = 0;
+        if (!std::fgets(line, sizeof line, stdin)) return 0;
+        if (!readLength(line, length)) {
+            std::printf("%s\n",
+                        nlohmann::json{{"exit", EXIT_UNREADABLE}, {"error", "too large for a replay"}}.dump().c_str());
+            return EXIT_UNREADABLE;
+        }
+        std::vector<uint8_t> bytes(length);
+        if (std::fread(bytes.data(), 1, length, stdin) != length) return 0;
+        std::printf("%s\n", playOne(bytes, picturesReadable).dump().c_str());
+        std::fflush(stdout);
+    }
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-// Playback in a process of its own: the board's own program, started in its
-// worker mode with limits on CPU time and memory set before it runs, so a
-// replay that crashes or hangs the game costs one refused submission.
+// Playback in processes of their own: the board's own program in its worker
+// mode, started once and kept for game after game, each game under a CPU
+// time and a wall-clock limit and the process under a memory limit, so a
+// replay that crashes or hangs the game costs one refused submission and a
+// fresh process.
 
 #include "board/PlaybackTime.h"
 #include "replay/Player.h"
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -15,10 +18,10 @@
 #include <vector>
 
 struct WorkerLimits {
-    int cpuSeconds = 10;
-    uint64_t memoryBytes = 1ull << 30;
+    int cpuSeconds = 10;  // this game's
     int wallSeconds = 30;
-    std::optional<cpu_set_t> cores;  // where the playback may run; unset: wherever the board may
+    uint64_t memoryBytes = 1ull << 30;  // the process's, from its start
+    std::optional<cpu_set_t> cores;     // where the process runs; unset: wherever the board may
 };
 
 struct Verdict {
@@ -36,13 +39,35 @@ struct Verdict {
     std::string reason;  // for unreadable: the worker's own words
 };
 
-// Starts PROGRAM worker --pictures DIR, writes the replay to it and reads its verdict.
-Verdict runWorker(const std::string& program, const std::string& picturesDir, const std::vector<uint8_t>& replay,
-                  const WorkerLimits& limits);
+// One worker process, PROGRAM worker --pictures DIR, started at its first
+// game (posix_spawn: nothing of the server's runs in between) and again after
+// any game it did not answer: a crash, a limit, a stall, nonsense. A thread
+// of its own plays one game at a time on it.
+class WorkerProcess {
+public:
+    WorkerProcess(std::string program, std::string picturesDir);
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
 
-// The worker side: reads a replay on stdin, plays it in the folder of
-// pictures and prints its result as one JSON line. Exit 0 played, 2 unreadable,
-// 3 when the board's own pictures fail it.
+    Verdict play(const std::vector<uint8_t>& replay, const WorkerLimits& limits);
+    pid_t pid() const { return child; }
+
+private:
+    bool start(const WorkerLimits& limits);
+    bool limitCpu(int seconds);
+    // Kills the process (if it still runs) and reaps it: its wait status.
+    int end();
+
+    std::string program, picturesDir;
+    pid_t child = 0;
+    int toWorker = -1, fromWorker = -1;
+    WorkerLimits startedWith;
+};
+
+// The worker side: reads games from stdin, each a line with its length in
+// bytes and then the replay, plays each in the folder of pictures and prints
+// its result as one JSON line, until stdin ends.
 int workerMain(const std::string& picturesDir);
 
 // The CPU time a playback of so many frames may take, with a wide margin:
