@@ -4,8 +4,6 @@
 
 #include <emscripten.h>
 
-#include <cstring>
-
 namespace {
 
 constexpr uint32_t OPAQUE_ALPHA = 0xFF000000;
@@ -20,24 +18,8 @@ constexpr int TAKES_PIXELS = 2;
 int colorsVersions = 0;
 
 EM_JS(int, formsThePageTakes, (), { return Module.quarzoCanvas.takes(); });
-EM_JS(void, showOnPage, (const uint16_t* words, const uint32_t* colors, int colorsVersion, const uint32_t* pixels),
+EM_JS(void, showOnPage, (const uint32_t* words, const uint32_t* colors, int colorsVersion, const uint32_t* pixels),
       { Module.quarzoCanvas.show(words, colors, colorsVersion, pixels); });
-
-// The low halves of the words, four at a time in 64 bits: a third faster
-// than word by word without vector instructions, and vectorised with them.
-void packWords(const std::vector<uint32_t>& words, std::vector<uint16_t>& packed) {
-    packed.resize(words.size());
-    const uint32_t* from = words.data();
-    uint16_t* to = packed.data();
-    for (size_t i = 0; i + 4 <= words.size(); i += 4) {
-        uint64_t low, high;
-        std::memcpy(&low, from + i, sizeof low);
-        std::memcpy(&high, from + i + 2, sizeof high);
-        const uint64_t four =
-            (low & 0xFFFF) | (low >> 16 & 0xFFFF0000) | (high & 0xFFFF) << 32 | (high >> 16 & 0xFFFF0000) << 32;
-        std::memcpy(to + i, &four, sizeof four);
-    }
-}
 
 void lookUpColors(const std::vector<uint32_t>& words, const std::vector<uint32_t>& colors,
                   std::vector<uint32_t>& pixels) {
@@ -81,8 +63,7 @@ void CanvasSurfaceTable::showOnCanvas() {
     const std::vector<uint32_t>& front = frontPixels();
     if (front.size() != SCREEN_PIXELS) return;  // no display opened
     const int forms = formsThePageTakes();
-    if (forms & TAKES_WORDS) packWords(front, shownWords);
     if (forms & TAKES_PIXELS) lookUpColors(front, shownColors, shownPixels);
-    showOnPage(forms & TAKES_WORDS ? shownWords.data() : nullptr, shownColors.data(), shownColorsVersion,
+    showOnPage(forms & TAKES_WORDS ? front.data() : nullptr, shownColors.data(), shownColorsVersion,
                forms & TAKES_PIXELS ? shownPixels.data() : nullptr);
 }

@@ -31,8 +31,6 @@ private:
     // after each gamma change.
     std::vector<uint32_t> shownColors;
     int shownColorsVersion = 0;  // so that the page takes the table again only when it changed
-    // The front buffer in the forms the page takes: its words in 16 bits
-    // (WebGL2, half the bytes to upload), or its colours as RGBA (2D).
-    std::vector<uint16_t> shownWords;
+    // The front buffer's colours as RGBA, for a page that takes them (2D).
     std::vector<uint32_t> shownPixels;
 };

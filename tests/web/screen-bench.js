@@ -1,9 +1,10 @@
 // What presenting a frame costs the page, on each of its two ways of drawing,
 // against the native busy frame in the same run:
-//   node screen-bench.js DIST PLAY_FRAME_BENCH [--rounds N] [--frames N]
-// DIST is the page with the test probe (build/web/dist-test), PLAY_FRAME_BENCH
-// the native tests/play/bench/play_frame_bench. Each round plays a game on a
-// WebGL2 page and on a 2D page (in turn first) with the fire key held, and
+//   node screen-bench.js PLAY_FRAME_BENCH DIST... [--rounds N] [--frames N]
+// PLAY_FRAME_BENCH is the native tests/play/bench/play_frame_bench, each DIST a
+// page with the test probe (build/web/dist-test; one built before a change
+// beside one after, for paired figures). Each round plays a game on a WebGL2
+// page and on a 2D page of each DIST (in turn first) with the fire key held, and
 // runs the native ddraw busy frame: per page, the mean time a picture takes
 // to present (the game's conversion and show()) over FRAMES play frames, the
 // mean play step (presenting included) and the CPU time all of Chromium's
@@ -22,15 +23,16 @@ const STATE_PLAY = 1;
 const STATE_TITLE = 2;
 const CLOCK_TICKS = 100;  // of /proc's CPU times, a second
 
-const [dist, nativeBench] = process.argv.slice(2, 4);
+const args = process.argv.slice(2);
 const option = (name, fallback) => {
-  const at = process.argv.indexOf(name);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+  const at = args.indexOf(name);
+  return at >= 0 ? Number(args.splice(at, 2)[1]) : fallback;
 };
 const rounds = option('--rounds', 5);
 const frames = option('--frames', 600);
-if (!dist || !nativeBench) {
-  console.error('usage: node screen-bench.js DIST PLAY_FRAME_BENCH [--rounds N] [--frames N]');
+const [nativeBench, ...dists] = args;
+if (!nativeBench || !dists.length) {
+  console.error('usage: node screen-bench.js PLAY_FRAME_BENCH DIST... [--rounds N] [--frames N]');
   process.exit(2);
 }
 
@@ -123,29 +125,30 @@ const summary = (values, digits = 0) =>
   `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
 
 (async () => {
-  const server = await serve(dist);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+  const servers = await Promise.all(dists.map((dist) => serve(dist)));
+  const pages = dists.flatMap((dist, at) => ['webgl2', '2d'].map((kind) =>
+    ({ name: `${dist} ${kind}`, kind, address: `http://127.0.0.1:${servers[at].address().port}/` })));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarzo-screen-bench-'));
   const browser = await launchChromium(profile);
-  const results = { webgl2: [], '2d': [], native: [] };
+  const results = { native: [] };
   try {
     for (let round = 0; round < rounds; ++round) {
-      const order = round % 2 ? ['2d', 'webgl2'] : ['webgl2', '2d'];
-      for (const kind of order) results[kind].push(await measurePage(browser, address, kind));
+      const order = round % 2 ? [...pages].reverse() : pages;
+      for (const { name, kind, address } of order) (results[name] = results[name] || []).push(await measurePage(browser, address, kind));
       results.native.push(nativeBusyFrameUs());
-      const line = order.map((kind) => {
-        const { showUs, stepUs, cpuMsAFrame } = results[kind][round];
-        return `${kind} presenting ${showUs.toFixed(0)} us, step ${stepUs.toFixed(0)} us, Chromium CPU ${cpuMsAFrame.toFixed(1)} ms a frame`;
-      });
-      console.log(`round ${round + 1}: ${line.join('; ')}; native busy frame ${results.native[round].toFixed(0)} us`);
+      console.log(`round ${round + 1}: native busy frame ${results.native[round].toFixed(0)} us`);
+      for (const { name } of pages) {
+        const { showUs, stepUs, cpuMsAFrame } = results[name][round];
+        console.log(`  ${name}: presenting ${showUs.toFixed(0)} us, step ${stepUs.toFixed(0)} us, Chromium CPU ${cpuMsAFrame.toFixed(1)} ms a frame`);
+      }
     }
   } finally {
     await browser.close();
-    server.close();
+    servers.forEach((server) => server.close());
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`medians over ${rounds} rounds of ${frames} play frames each (range in brackets):`);
-  for (const kind of ['webgl2', '2d']) {
+  for (const { name: kind } of pages) {
     const runs = results[kind];
     const ratios = runs.map((run, round) => run.stepUs / results.native[round]);
     console.log(`  ${kind}: presenting ${summary(runs.map((run) => run.showUs))} us, play step ${summary(runs.map((run) => run.stepUs))} us ` +

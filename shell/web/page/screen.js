@@ -1,9 +1,10 @@
 // The game's picture on the page's canvas, drawn one of two ways. With WebGL2
-// on a GPU the frame arrives as the screen's 640 x 480 16-bit (5-6-5) words,
-// which go to the GPU as they are, with the table of what every word shows as
-// RGBA, gamma included, for a shader to look each one up in. Otherwise it
-// arrives as RGBA pixels, converted by the game, and is put on a 2D canvas
-// as it is. WebGL2 that runs in software is not used: there the browser also
+// on a GPU the frame arrives as the screen's 640 x 480 words (a 5-6-5 colour
+// in the low half of each 32 bits), which go to the GPU as they are, with the
+// table of what every word shows as RGBA, gamma included, for a shader to look
+// each one up in: packing them into 16 bits first costs the main thread more
+// than the smaller upload saves. Otherwise the frame arrives as RGBA pixels,
+// converted by the game, and is put on a 2D canvas as it is. WebGL2 that runs in software is not used: there the browser also
 // reads every frame back to show it, which costs far more than the 2D canvas.
 Module.quarzoCanvas = (() => {
   const WIDTH = 640;
@@ -64,7 +65,7 @@ Module.quarzoCanvas = (() => {
     gl.activeTexture(gl.TEXTURE1);
     const colors = texture(gl, gl.RGBA8, TABLE_SIDE, TABLE_SIDE);
     gl.activeTexture(gl.TEXTURE0);
-    const words = texture(gl, gl.R16UI, WIDTH, HEIGHT);
+    const words = texture(gl, gl.R32UI, WIDTH, HEIGHT);
     gl.uniform1i(gl.getUniformLocation(shader, 'words'), 0);
     gl.uniform1i(gl.getUniformLocation(shader, 'colors'), 1);
     let tableShown = null;
@@ -76,7 +77,7 @@ Module.quarzoCanvas = (() => {
         gl.activeTexture(gl.TEXTURE0);
         tableShown = colorsVersion;
       }
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RED_INTEGER, gl.UNSIGNED_SHORT, frameWords);
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RED_INTEGER, gl.UNSIGNED_INT, frameWords);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
     };
   }
@@ -131,10 +132,10 @@ Module.quarzoCanvas = (() => {
       }
       return screens.reduce((bits, screen) => bits | screen.takes, 0);
     },
-    // The 16-bit words with their colours table, the RGBA pixels, or both; 0 for what is not handed over.
+    // The words with their colours table, the RGBA pixels, or both; 0 for what is not handed over.
     show(wordsAt, colorsAt, colorsVersion, pixelsAt) {
       const frame = {
-        words: wordsAt && HEAPU16.subarray(wordsAt >> 1, (wordsAt >> 1) + WORDS),
+        words: wordsAt && HEAPU32.subarray(wordsAt >> 2, (wordsAt >> 2) + WORDS),
         colors: colorsAt && HEAPU32.subarray(colorsAt >> 2, (colorsAt >> 2) + TABLE_SIDE * TABLE_SIDE),
         colorsVersion,
         image: pixelsAt && pixelsImage(pixelsAt),
