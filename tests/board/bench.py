@@ -25,10 +25,17 @@ compared in frame steps played a second (verified a second x the game's steps):
   SQLite, after          1.1 (0.8-1.2) ms   9.6 (8.9-9.9) ms        2.41 M (3 workers)
   PostgreSQL, before     3.5 (3.4-3.5) ms  36.2 (35.7-36.6) ms      1.78 M (15 workers)
   PostgreSQL, after      1.1 (0.7-1.2) ms   7.8 (6.4-10.5) ms       2.18 M (3 workers)
+  SQLite, pool           1.5 (1.2-1.6) ms   5.0 (4.1-5.0) ms        4.10 M (3 workers)
+  PostgreSQL, pool       1.5 (1.1-1.6) ms   4.1 (3.9-4.4) ms        4.28 M (3 workers)
 
 Before, wrk reached only 600-830 of its 1,000 reads a second while the workers
-were busy; after, 953-968. "After" is the table answered from memory, workers
-counted from the board's affinity with one core kept free of playback.
+were busy; after, 953-979. "After" is the table answered from memory, workers
+counted from the board's affinity with one core kept free of playback; "pool"
+adds the long-lived worker processes (1.7x the frame steps on SQLite, 2.4x on
+PostgreSQL, on one core fewer). On PostgreSQL a few submissions were answered
+503 in every run, before and after. The fitted 2- and 10-minute figures need
+games of clearly different lengths: when the two seeds give nearly the same
+length they mean nothing.
 
 usage: bench.py BUILD_DIR [SECONDS] [--cpus LIST] [--rounds N] [--database sqlite|postgresql]
        (default 20 s for each measurement, 3 rounds of the reads, SQLite; PostgreSQL is a
