@@ -13,6 +13,7 @@
 constexpr int WORLD_TABLE_ROWS = 10;
 
 struct WorldTableRow {
+    int64_t id = 0;  // the board's, 0 where it gave none
     std::string name;
     int32_t score = 0;
     int32_t level = 0;
@@ -21,7 +22,8 @@ struct WorldTableRow {
 struct WorldTableView {
     std::vector<WorldTableRow> rows;  // best first; the page shows the first ten
     // One line on the last game sent ("sent: place 12 of 340", "waiting for
-    // the network", the board's reason); empty before any.
+    // the network", the board's reason); empty before any. A sent game's
+    // place is the one it has among these rows.
     std::string outcome;
 };
 

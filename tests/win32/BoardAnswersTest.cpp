@@ -159,3 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
         SubmissionCase{409, R"({"error":"ticket expired"})", Verdict::refused, "refused: ticket expired"},
         SubmissionCase{413, "<html>too large</html>", Verdict::refused, "refused: the board answered 413"},
         SubmissionCase{404, R"({"error":""})", Verdict::refused, "refused: the board answered 404"}));
+
+// The line on a sent row as later tables list it: its place among them, of
+// their count while the table is shorter than its limit.
+TEST(SentLine, IsThePlaceAmongTheRowsShown) {
+    const SubmissionAnswer sent = readSubmissionAnswer(201, R"({"id":7,"score":55,"place":3,"of":3})");
+    ASSERT_EQ(sent.id, 7);
+    ASSERT_EQ(sent.score, 55);
+    auto rows = [](std::vector<int64_t> ids) {
+        std::vector<WorldTableRow> listed;
+        for (const int64_t id : ids) listed.push_back({id, "row", 100, 1});
+        return listed;
+    };
+    EXPECT_EQ(sentLine(sent, rows({1, 2, 9, 7}), 100, "before"), "sent: place 4 of 4");
+    EXPECT_EQ(sentLine(sent, rows({7, 1, 2}), 3, "before"), "sent: place 1") << "a full table: its count unknown";
+    EXPECT_EQ(sentLine(sent, rows({1, 2, 3}), 3, "before"), "sent: 55 points, below the top 3");
+    EXPECT_EQ(sentLine(sent, rows({1, 2}), 3, "before"), "before") << "taken off the table";
+}

@@ -1,13 +1,16 @@
 // The board client against a transport the test answers for: the ticket for
 // the next game and its age, the reports around a game and their own lane,
-// the replay sent and kept, the table for the attract page, and a board that
-// never answers.
+// the replay sent and kept (a game without points neither), the table for the
+// attract page read again with its ETag and the line on the last game sent
+// following it, and a board that never answers.
 
+#include "replay/ReplayFile.h"
 #include "shell/win32/board/Client.h"
 #include "tests/support/TestAssets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,15 +35,38 @@ const char TICKET_BODY[] = R"({"ticket":"1.9.77.100.T","seed":77,"expires":18000
 const char NEXT_TICKET_BODY[] = R"({"ticket":"1.10.78.140.T","seed":78,"expires":1800003640})";
 const char TABLE_BODY[] = R"({"rows":[{"name":"ace","score":900,"level":5}]})";
 
+// A replay file as a game of this score makes it, for the client to read its header.
+std::string replayFile(int32_t score) {
+    PackedReplay replay;
+    replay.header.finished = true;
+    replay.header.name = "ace";
+    replay.header.score = score;
+    replay.header.ticket = "1.9.77.100.T";
+    const std::vector<uint8_t> bytes = encodeReplayFile(replay);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A table of rows with these ids, best first.
+std::string tableOf(int64_t firstId, int64_t count) {
+    std::string body = R"({"rows":[)";
+    for (int64_t id = firstId; id < firstId + count; ++id)
+        body += (id > firstId ? "," : "") + std::string(R"({"id":)") + std::to_string(id) +
+                R"(,"name":"row","score":)" + std::to_string(1000 - id) + R"(,"level":1})";
+    return body + "]}";
+}
+
 // Answers by "METHOD PATH"; notes every request. hold() keeps every request,
 // or those of one "METHOD PATH", waiting until release(), as a board that
 // accepts and never answers.
 class FakeBoard {
 public:
-    HttpAnswer request(const char* method, const std::string& path, const std::string& body) {
+    // A GET with an ETag is noted with it, and answered 304 when the standing answer has the same.
+    HttpAnswer request(const char* method, const std::string& path, const std::string& body,
+                       const std::string& etag = "") {
         std::unique_lock<std::mutex> lock(mutex);
         const std::string key = std::string(method) + " " + path;
-        requests.push_back(key + (body.empty() || key == "POST /api/runs" ? "" : " " + body));
+        requests.push_back(key + (body.empty() || key == "POST /api/runs" ? "" : " " + body) +
+                           (etag.empty() ? "" : " if-none-match " + etag));
         if (key == "POST /api/runs") sentFiles.push_back(body);
         changed.notify_all();
         changed.wait(lock, [&] { return !holding && !held.count(key); });
@@ -51,12 +77,14 @@ public:
             return answer;
         }
         auto found = answers.find(key);
-        return found == answers.end() ? HttpAnswer{} : found->second;
+        if (found == answers.end()) return HttpAnswer{};
+        if (!etag.empty() && etag == found->second.etag) return {304, "", etag};
+        return found->second;
     }
 
-    void answer(const std::string& key, int status, const std::string& body) {
+    void answer(const std::string& key, int status, const std::string& body, const std::string& etag = "") {
         std::lock_guard<std::mutex> lock(mutex);
-        answers[key] = {status, body};
+        answers[key] = {status, body, etag};
     }
     void hold() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -65,7 +93,7 @@ public:
     // The next request's answer, before the standing one.
     void answerOnce(const std::string& key, int status, const std::string& body) {
         std::lock_guard<std::mutex> lock(mutex);
-        answersOnce[key].push_back({status, body});
+        answersOnce[key].push_back({status, body, ""});
     }
     void hold(const std::string& key) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -109,6 +137,9 @@ public:
     HttpAnswer request(const char* method, const std::string& path, const std::string& body, const char*) override {
         return board->request(method, path, body);
     }
+    HttpAnswer get(const std::string& path, const std::string& etag) override {
+        return board->request("GET", path, "", etag);
+    }
 
 private:
     std::shared_ptr<FakeBoard> board;
@@ -135,7 +166,7 @@ protected:
     void SetUp() override {
         dir = makeTempDir("quarzo-board-client");
         board->answer("POST /api/tickets", 201, TICKET_BODY);
-        board->answer("GET /api/table?limit=10", 200, TABLE_BODY);
+        board->answer("GET /api/table", 200, TABLE_BODY);
         board->answer("POST /api/progress", 204, "");
     }
     void TearDown() override {
@@ -144,7 +175,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    void start(int retryMilliseconds = 60000) {
+    void start(int retryMilliseconds = 60000, int tableMilliseconds = 30000) {
         BoardClientOptions options;
         options.unsentFolder = dir + "/unsent";
         options.now = [this] { return now.load(); };
@@ -154,6 +185,7 @@ protected:
         };
         options.elapsedMilliseconds = [this] { return elapsed.load(); };
         options.retryMilliseconds = retryMilliseconds;
+        options.tableMilliseconds = tableMilliseconds;
         options.watchMilliseconds = 1;
         client = std::make_unique<BoardClient>(std::make_unique<Transport>(board), options);
     }
@@ -363,12 +395,12 @@ TEST_F(BoardClientTest, SendsTheFilesOfAnEarlierRunAtStartUntilTheyArePastUse) {
 }
 
 TEST_F(BoardClientTest, TheWorldPageWaitsForTheTable) {
-    board->answer("GET /api/table?limit=10", 503, "");
-    start(50);
+    board->answer("GET /api/table", 503, "");
+    start(60000, 50);
     WorldTableView view;
     ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "GET /api/table") >= 2; }));
     EXPECT_FALSE(client->view(view));
-    board->answer("GET /api/table?limit=10", 200, TABLE_BODY);
+    board->answer("GET /api/table", 200, TABLE_BODY);
     ASSERT_TRUE(eventually([&] { return client->view(view); }));
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].name, "ace");
@@ -420,4 +452,55 @@ TEST_F(BoardClientTest, ABoardThatNeverAnswersHoldsNothingUp) {
     client->gameEnded(60, 1, "GAME");
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+}
+
+// Every table period the table is read again with its last ETag: a 304 keeps
+// the rows, a changed table replaces them.
+TEST_F(BoardClientTest, ReadsTheTableAgainWithItsEtag) {
+    board->answer("GET /api/table", 200, TABLE_BODY, "\"1\"");
+    start(60000, 5);
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "GET /api/table if-none-match \"1\"") >= 2; }));
+    WorldTableView view;
+    ASSERT_TRUE(client->view(view));
+    EXPECT_EQ(view.rows.size(), 1u) << "a 304 keeps the rows";
+    board->answer("GET /api/table", 200, tableOf(1, 2), "\"2\"");
+    ASSERT_TRUE(eventually([&] { return client->view(view) && view.rows.size() == 2; }));
+    ASSERT_TRUE(board->waitFor([](auto& r) { return countOf(r, "GET /api/table if-none-match \"2\"") >= 1; }));
+}
+
+// The board placed the game 3rd of 3 as it took it; by the table read at once
+// after (in full, whatever the last ETag) a 4th row came: the line says the
+// place among the rows shown, and goes on following them.
+TEST_F(BoardClientTest, TheLineOnTheLastGameSentFollowsTheRows) {
+    board->answer("POST /api/runs", 201, R"({"id":13,"score":987,"place":3,"of":3})");
+    start(60000, 5);
+    ASSERT_TRUE(eventually([&] { return outcome() == ""; }));
+    board->answer("GET /api/table", 200, tableOf(10, 4), "\"4\"");
+    playAGame(replayFile(987));
+    ASSERT_TRUE(eventually([&] { return outcome() == "sent: place 4 of 4"; }));
+    const std::vector<std::string> seen = board->seenRequests();
+    const auto sent = std::find(seen.begin(), seen.end(), "POST /api/runs");
+    ASSERT_NE(sent, seen.end());
+    EXPECT_EQ(*std::find_if(sent, seen.end(), [](auto& r) { return r.rfind("GET /api/table", 0) == 0; }),
+              "GET /api/table")
+        << "read in full after the answer";
+
+    board->answer("GET /api/table", 200, tableOf(20, 100), "\"5\"");
+    ASSERT_TRUE(eventually([&] { return outcome() == "sent: 987 points, below the top 100"; }));
+}
+
+// A game without points makes no row: it is neither kept nor sent, nor is one
+// kept by an earlier version, and no line is said of it.
+TEST_F(BoardClientTest, AGameWithoutPointsIsNeitherSentNorKept) {
+    board->answer("POST /api/runs", 201, R"({"id":3,"score":5,"place":1,"of":1})");
+    fs::create_directories(dir + "/unsent");
+    std::ofstream(dir + "/unsent/" + std::to_string(NOW + 10) + "-1-1.qzr", std::ios::binary) << replayFile(0);
+    start();
+    playAGame(replayFile(0));
+    ASSERT_TRUE(eventually([&] { return kept().empty(); }));
+    EXPECT_EQ(outcome(), "");
+    playAGame(replayFile(5));
+    ASSERT_TRUE(eventually([&] { return outcome() == "sent: place 1 of 1"; }));
+    EXPECT_EQ(board->sent(), std::vector<std::string>{replayFile(5)});
+    EXPECT_TRUE(kept().empty());
 }

@@ -47,6 +47,7 @@ bool readTableRows(const std::string& body, std::vector<WorldTableRow>& rows) {
         WorldTableRow row;
         int64_t score = 0;
         int64_t level = 0;
+        if (!item.integerMember("id", row.id)) row.id = 0;
         if (!item.stringMember("name", row.name) || !item.integerMember("score", score) ||
             !item.integerMember("level", level) || !fitsInt32(score) || !fitsInt32(level))
             return false;
@@ -64,6 +65,11 @@ SubmissionAnswer readSubmissionAnswer(int status, const std::string& body) {
     const bool readable = parseJson(body, json);
     if (status == 200 || status == 201) {
         answer.verdict = Verdict::sent;
+        int64_t score = 0;
+        if (readable && json.integerMember("id", answer.id) && json.integerMember("score", score) && fitsInt32(score))
+            answer.score = static_cast<int32_t>(score);
+        else
+            answer.id = 0;
         if (readable && json.integerMember("place", answer.place) && json.integerMember("of", answer.of) &&
             answer.place >= 1 && answer.place <= answer.of)
             return answer;
@@ -88,4 +94,15 @@ std::string outcomeLine(const SubmissionAnswer& answer) {
         case Verdict::refused: return "refused: " + answer.reason;
     }
     return "";
+}
+
+std::string sentLine(const SubmissionAnswer& answer, const std::vector<WorldTableRow>& rows, size_t limit,
+                     const std::string& before) {
+    for (size_t at = 0; at < rows.size(); ++at) {
+        if (rows[at].id != answer.id) continue;
+        const std::string place = "sent: place " + std::to_string(at + 1);
+        return rows.size() < limit ? place + " of " + std::to_string(rows.size()) : place;
+    }
+    if (rows.size() < limit) return before;
+    return "sent: " + std::to_string(answer.score) + " points, below the top " + std::to_string(limit);
 }

@@ -32,6 +32,9 @@ enum class Verdict {
 
 struct SubmissionAnswer {
     Verdict verdict = Verdict::later;
+    // Of a sent file: the row it made (0 if not told).
+    int64_t id = 0;
+    int32_t score = 0;
     // Of a sent file: its place on the table and the rows there (0 if not told).
     int64_t place = 0;
     int64_t of = 0;
@@ -43,3 +46,10 @@ SubmissionAnswer readSubmissionAnswer(int status, const std::string& body);
 
 // The one line the world-table page shows for it.
 std::string outcomeLine(const SubmissionAnswer& answer);
+
+// The line on a sent file's row as the table read later lists it: its place
+// among the rows (the table's first `limit`, best first), so that the line and
+// the rows shown agree; `before` when the row is not listed and the table is
+// shorter than `limit` (the row was taken off the table).
+std::string sentLine(const SubmissionAnswer& answer, const std::vector<WorldTableRow>& rows, size_t limit,
+                     const std::string& before);

@@ -1,5 +1,7 @@
 #include "shell/win32/board/Client.h"
 
+#include "replay/ReplayFile.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,7 +26,9 @@ constexpr int STOP_WAIT_MILLISECONDS = 500;
 constexpr int64_t TICKET_RENEWAL_MILLISECONDS = 40000;
 constexpr int64_t TICKET_WITHDRAWAL_MILLISECONDS = 50000;
 constexpr uintmax_t MAX_FILE_BYTES = 8u << 20;
-const char TABLE_PATH[] = "/api/table?limit=10";
+// The top 100, where the line on the last game sent finds its place.
+const char TABLE_PATH[] = "/api/table";
+constexpr size_t TABLE_ROWS = 100;
 
 struct Job {
     enum class Kind { ticket, report, send, resend, table } kind;
@@ -66,6 +70,14 @@ bool readFile(const fs::path& file, std::string& bytes) {
     return static_cast<bool>(in) || in.eof();
 }
 
+// A game without points makes no row: the board refuses it, so it is not sent.
+bool withoutPoints(const std::string& file) {
+    PackedReplay replay;
+    std::string error;
+    return decodeReplayFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), replay, error) &&
+           replay.header.score == 0;
+}
+
 }  // namespace
 
 struct BoardClient::Shared {
@@ -103,7 +115,9 @@ struct BoardClient::Shared {
 
     bool tableRead = false;
     std::vector<WorldTableRow> rows;
+    std::string tableEtag;  // of the rows read; used on the files lane only
     std::string outcome;
+    SubmissionAnswer lastSent;  // the last file sent, whose line follows the rows; verdict later for none
 
     int64_t elapsed() const {
         if (options.elapsedMilliseconds) return options.elapsedMilliseconds();
@@ -175,15 +189,20 @@ struct BoardClient::Shared {
         threadEnds();
     }
 
-    // Looks at away, and every retry period sends kept files again and reads the table.
+    // Looks at away, sends kept files again every retry period and reads the table every table period.
     void watcher() {
         std::unique_lock<std::mutex> lock(mutex);
         auto nextRound = std::chrono::steady_clock::now();
+        auto nextTable = nextRound;
         while (!stopping) {
-            if (std::chrono::steady_clock::now() >= nextRound) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextRound) {
                 postOnce(Job::Kind::resend);
-                postOnce(Job::Kind::table);
                 nextRound += std::chrono::milliseconds(options.retryMilliseconds);
+            }
+            if (now >= nextTable) {
+                postOnce(Job::Kind::table);
+                nextTable = now + std::chrono::milliseconds(options.tableMilliseconds);
             }
             lock.unlock();
             const bool away = options.away && options.away();
@@ -220,10 +239,10 @@ struct BoardClient::Shared {
                 break;
             }
             case Job::Kind::send:
-                if (send(job.file) == Verdict::later) setOutcome(outcomeLine(SubmissionAnswer{}));
+                if (send(job.file) == Verdict::later) answered(SubmissionAnswer{});
                 break;
             case Job::Kind::resend: resend(); break;
-            case Job::Kind::table: fetchTable(); break;
+            case Job::Kind::table: fetchTable(tableEtag); break;
         }
     }
 
@@ -246,32 +265,40 @@ struct BoardClient::Shared {
         if (ticket.expires - options.now() < EARLY_RENEWAL_SECONDS) failedAt = options.now();
     }
 
-    void fetchTable() {
-        const HttpAnswer answer = transport->request("GET", TABLE_PATH, "", nullptr);
+    // 304: nothing changed since the rows read with that ETag.
+    void fetchTable(const std::string& etag) {
+        const HttpAnswer answer = transport->get(TABLE_PATH, etag);
         std::vector<WorldTableRow> read;
         if (answer.status != 200 || !readTableRows(answer.body, read)) return;
+        tableEtag = answer.etag;
         std::lock_guard<std::mutex> lock(mutex);
         rows = std::move(read);
         tableRead = true;
+        if (lastSent.verdict == Verdict::sent && lastSent.id) outcome = sentLine(lastSent, rows, TABLE_ROWS, outcome);
     }
 
-    void setOutcome(const std::string& line) {
+    void answered(const SubmissionAnswer& answer) {
         std::lock_guard<std::mutex> lock(mutex);
-        outcome = line;
+        outcome = outcomeLine(answer);
+        lastSent = answer;
     }
 
     // One kept file to the board; it goes once the board has answered finally.
     Verdict send(const fs::path& file) {
         waitForReports();
         std::string bytes;
+        std::error_code error;
         if (!readFile(file, bytes)) return Verdict::refused;  // gone, sent by an earlier round
+        if (withoutPoints(bytes)) {                           // kept by an earlier version
+            fs::remove(file, error);
+            return Verdict::refused;
+        }
         const HttpAnswer answer = transport->request("POST", "/api/runs", bytes, "application/octet-stream");
         const SubmissionAnswer read = readSubmissionAnswer(answer.status, answer.body);
         if (read.verdict == Verdict::later) return Verdict::later;
-        std::error_code error;
         fs::remove(file, error);
-        setOutcome(outcomeLine(read));
-        fetchTable();
+        answered(read);
+        fetchTable("");  // whole, so that the line and the rows come from the same table
         return read.verdict;
     }
 
@@ -359,12 +386,16 @@ void BoardClient::gameEnded(uint32_t frame, uint64_t hash, const std::string& fi
     Shared& s = *shared;
     if (s.current.ticket.empty()) return;
     if (frame > s.sentFrame) s.report(frame, hash);
-    fs::path kept;
-    if (s.keep(file, s.current.expires, kept))
-        s.post({Job::Kind::send, {}, 0, 0, kept});
-    else
-        s.outcome = "not sent: the replay could not be kept";
+    const int64_t expires = s.current.expires;
     s.current = BoardTicket{};
+    if (withoutPoints(file)) return;  // no row to make: nothing sent, nothing said
+    fs::path kept;
+    if (s.keep(file, expires, kept)) {
+        s.post({Job::Kind::send, {}, 0, 0, kept});
+        return;
+    }
+    s.outcome = "not sent: the replay could not be kept";
+    s.lastSent = SubmissionAnswer{};
 }
 
 bool BoardClient::view(WorldTableView& view) {

@@ -4,10 +4,11 @@
 // the next game while the title shows, progress reports from the recorder's
 // checkpoints while a game under a ticket runs (every 300 frames from the
 // first, around a pause, the game over or a minimised window, and the last
-// at the end), the replay sent after the game, and the board's best rows for
-// the attract sequence. A file the board did not take waits in a folder of
-// its own and is sent again at start and every minute until the board
-// answers finally or its ticket is past use. The network is used on threads
+// at the end), the replay sent after the game (never one without points: it
+// makes no row), and the board's best rows for the attract sequence, read
+// again every half minute and after each game answered. A file the board did
+// not take waits in a folder of its own and is sent again at start and every
+// minute until the board answers finally or its ticket is past use. The network is used on threads
 // of the client's own, one lane for each kind of wait: reports, tickets, and
 // files with the table. So nothing the game's thread calls waits on it, and a
 // report never waits behind a submission or a ticket that takes its time.
@@ -27,6 +28,7 @@
 struct HttpAnswer {
     int status = 0;  // 0: no answer (no network, no board, timed out)
     std::string body;
+    std::string etag;  // the ETag header, where the transport reads it
 };
 
 // The board's HTTP; it may block as long as its timeouts, and is called from
@@ -36,6 +38,12 @@ public:
     virtual ~BoardTransport() = default;
     virtual HttpAnswer request(const char* method, const std::string& path, const std::string& body,
                                const char* contentType) = 0;
+    // A GET sent with If-None-Match: etag unless etag is empty, so that what
+    // has not changed is answered 304. A transport without headers asks
+    // plainly: the board then answers 200 every time, which works as well.
+    virtual HttpAnswer get(const std::string& path, const std::string& /*etag*/) {
+        return request("GET", path, "", nullptr);
+    }
 };
 
 struct BoardClientOptions {
@@ -45,6 +53,7 @@ struct BoardClientOptions {
     std::function<int64_t()> elapsedMilliseconds;
     std::function<bool()> away;     // play has stopped (a pause, the game over) or the window is minimised
     int retryMilliseconds = 60000;  // between rounds of sending kept files, and asking again
+    int tableMilliseconds = 30000;  // between reads of the table
     int watchMilliseconds = 100;    // between looks at away
 };
 
