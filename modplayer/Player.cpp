@@ -20,6 +20,8 @@ bool openWaveOut(int sampleRate, int reserved) { return processPlayer().openWave
 
 void closeWaveOut() { processPlayer().closeWaveOut(); }
 
+void muteWaveOut(bool muted) { systemWaveDevice().setMuted(muted); }
+
 Module* loadModule(const char* fileName, SampleProvider sampleProvider) {
     return processPlayer().loadModule(fileName, sampleProvider);
 }

@@ -35,6 +35,10 @@ public:
     // Called on the streaming thread as it starts, so that it can keep up with the device
     // (time-critical priority on Windows).
     virtual void raiseThreadPriority() {}
+
+    // Silences what the device plays, or gives it back its level, from now on and for a device
+    // opened later; where the platform can. The music's own level is not touched.
+    virtual void setMuted(bool /*muted*/) {}
 };
 
 // The process-wide player's device; each program that uses the process-wide player defines it.

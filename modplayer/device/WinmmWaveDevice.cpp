@@ -13,7 +13,24 @@ bool WinmmWaveDevice::open(int sampleRate, int channels, int bits) {
         device = nullptr;
         return false;
     }
+    if (muted) applyMute();
     return true;
+}
+
+// The volume of the open handle: winmm (Wine's too) takes no device number for it.
+void WinmmWaveDevice::setMuted(bool mute) {
+    if (mute == muted) return;
+    muted = mute;
+    if (device) applyMute();
+}
+
+void WinmmWaveDevice::applyMute() {
+    if (muted) {
+        if (waveOutGetVolume(device, &volume) != MMSYSERR_NOERROR) volume = 0xFFFFFFFF;
+        waveOutSetVolume(device, 0);
+    } else {
+        waveOutSetVolume(device, volume);
+    }
 }
 
 bool WinmmWaveDevice::prepare(void* buffer, uint32_t byteLength) {

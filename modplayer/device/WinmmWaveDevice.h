@@ -18,8 +18,13 @@ public:
     void reset() override;
     void close() override;
     void raiseThreadPriority() override;
+    void setMuted(bool muted) override;
 
 private:
+    void applyMute();
+
     HWAVEOUT device = nullptr;
     WAVEHDR header{};
+    bool muted = false;
+    DWORD volume = 0xFFFFFFFF;  // the device's own, while muted
 };
