@@ -25,10 +25,19 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
-// An idle ship loses its lives within a few levels, whatever the ticket's seed.
+// A ship that only fires loses its lives within a few levels, whatever the ticket's seed.
 constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
+// From the title, firing all game long (a game without points makes no
+// row), and typing a name whenever the high-score table asks for one.
+std::string firingScript() {
+    std::string script = "15 down space\n16 up space\n230 down shift\n";
+    for (int64_t frame = 3000; frame < MAX_FRAMES; frame += 300)
+        script += std::to_string(frame) + " press a\n" + std::to_string(frame + 150) + " press enter\n";
+    return script;
+}
+const std::string FIRING = firingScript();
 // A worker built with AddressSanitizer reserves terabytes of address space
 // for its shadow memory: no limit on it there.
 #ifdef __SANITIZE_ADDRESS__
@@ -134,7 +143,7 @@ protected:
         ScriptedHost scripted(clock, FRAME);
         std::vector<ScriptEvent> events;
         std::string error;
-        parseScript("15 down space\n16 up space\n", events, error);
+        parseScript(FIRING, events, error);
         scripted.setScript(events);
         PageScript page(scripted, clock);
         script(page);
