@@ -118,8 +118,8 @@ TEST(WorldPage, DrawsTheBestTenRowsAndTheOutcomeInTheFont) {
     fx.start();
     colourGlyphs(fx);
     Game& game = fx.game;
-    for (int i = 0; i < 12; ++i) game.worldView.rows.push_back({"pilot" + std::to_string(i), 1000 - i, 3});
-    game.worldView.rows[0] = {"Kite#1 (the_best) with a name far too long", 98765, 12};
+    for (int i = 0; i < 12; ++i) game.worldView.rows.push_back({0, "pilot" + std::to_string(i), 1000 - i, 3});
+    game.worldView.rows[0] = {0, "Kite#1 (the_best) with a name far too long", 98765, 12};
     game.worldView.outcome = "Refused: the board's \"reason\"";
     const Image page = drawn(fx, [&] { game.drawWorldPage(MODE_SHOW); });
 
