@@ -3,7 +3,9 @@
 // every program): the picture takes more than the whole scale where the
 // height allows it, drawn pixel-sharp when enlarged, and the table keeps every "watch"
 // button and its name line in view, nothing running off the screen or over
-// anything else.
+// anything else; at 1280 x 800 and 1920 x 1080 the line of messages below the
+// picture (two sentences long) too.
+// The "on" column names the programs as players know them.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -18,10 +20,13 @@ const WIDE_ROWS = Array.from({ length: 100 }, (_, i) => ({
 }));
 // Today's figures beside these the scale stays above: 1 and 0.65 (the table at 340 px, its buttons cut).
 const SIZES = [
-  { width: 1280, height: 800, scaleAbove: 1.3 },
+  { width: 1280, height: 800, scaleAbove: 1.3, message: true },
   { width: 1366, height: 768, scaleAbove: 1.3 },
   { width: 780, height: 493, scaleAbove: 0.7 },
+  { width: 1920, height: 1080, scaleAbove: 1.9, message: true },
 ];
+const MESSAGE = 'This row\'s replay cannot be watched: the board answered 503. This replay does not match this game: it drifts at frame 1234.';
+const PROGRAM_LABELS = ['browser', 'Windows', 'Windows full screen'];
 
 // The board's table answered with the wide rows; everything else from the board.
 async function withWideRows(page) {
@@ -55,7 +60,8 @@ const measure = (page) => page.evaluate(() => {
   return {
     picture: box(document.getElementById('screen'), 'canvas'),
     table,
-    controls: controls.filter((element) => !world.contains(element)).map((element) => box(element, `#${element.id}`)),
+    controls: controls.filter((element) => !world.contains(element)).map((element) => box(element, `#${element.id}`))
+      .concat([box(document.getElementById('message'), '#message')]),
     watchesInView: watches.length,
     cut: [...watches.filter((part) => outside(part, view)), ...tableControls.filter((part) => part.name !== 'watch' && outside(part, table))],
     rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
@@ -100,7 +106,12 @@ async function checkPageLayout(browser, { page: pageDir, pictures, board: boardP
     await withWideRows(page);
     await page.setViewport({ width: SIZES[0].width, height: SIZES[0].height });
     await page.goto(board.address);
+    await tools.waitFor('the wide rows', 60, () => page.evaluate(() => document.querySelectorAll('#world-rows tr').length === 100));
+    const labels = await page.evaluate(() => [...new Set([...document.querySelectorAll('#world-rows td.program')].map((cell) => cell.textContent))]);
+    if (labels.sort().join() !== [...PROGRAM_LABELS].sort().join()) throw new Error(`the "on" column reads ${labels.join(', ')}`);
+    tools.log(`page layout: the "on" column reads ${labels.join(', ')}`);
     for (const size of SIZES) {
+      await page.evaluate((text) => (document.getElementById('message').textContent = text), size.message ? MESSAGE : '');
       await checkSize(page, size, tools);
       if (shots) await page.screenshot({ path: path.join(shots, `web-world-${size.width}x${size.height}.png`) });
     }

@@ -10,6 +10,8 @@
 // more than a little larger than the whole one, and the table takes the
 // width left; where that is narrow its least needed columns give way, so
 // that its buttons stay in view.
+// The message line has a place of its own: under the picture, left of the
+// "full screen" button on a desktop.
 // A touch screen is known by the browser's own signals, or by a first touch.
 Module.quarzoLayout = (() => {
   const WIDTH = 640;
@@ -64,11 +66,14 @@ Module.quarzoLayout = (() => {
     return { x, y, width: WIDTH * scale, height: HEIGHT * scale };
   }
 
-  function arrangeDesktop(width, height) {
+  // The message's height is found at a guess of its width (the picture's at 1x), again at the
+  // width it got where that is less and its text needs more lines.
+  function arrangeDesktop(width, height, messageGuess = null) {
     const board = onBoard();
     const button = { width: fullscreen.offsetWidth, height: fullscreen.offsetHeight };
     const headerHeight = heightAt(header, width - 2 * GAP);
-    const messageWidth = width - 4 * GAP - 2 * button.width;  // the button sits at the picture's lower right
+    // The button sits at the picture's lower right, the message left of it: as wide as at 1x at least.
+    const messageWidth = messageGuess || Math.min(width - 2 * GAP, WIDTH) - GAP - button.width;
     const footHeight = Math.max(heightAt(message, messageWidth), button.height);
     const room = height - headerHeight - footHeight - 4 * GAP;  // the picture's, alone
     const besideScale = pictureScale(width - 3 * GAP - TABLE.minWidth, room, true);
@@ -82,8 +87,14 @@ Module.quarzoLayout = (() => {
     const left = (width - WIDTH * scale - (beside ? tableWidth + GAP : 0)) / 2;
     const picture = placePicture(scale, left, top + headerHeight + GAP);
     const foot = picture.y + picture.height + GAP;
-    put(message, (width - messageWidth) / 2, foot);
-    put(fullscreen, Math.min(width - GAP, picture.x + picture.width) - button.width, foot);
+    const buttonX = Math.min(width - GAP, picture.x + picture.width) - button.width;
+    put(fullscreen, buttonX, foot);
+    const besideButton = buttonX - GAP - picture.x;
+    put(message, picture.x, foot, besideButton);
+    if (!messageGuess && besideButton < messageWidth && heightAt(message, besideButton) > footHeight) {
+      arrangeDesktop(width, height, besideButton);
+      return;
+    }
     if (beside) put(world, picture.x + picture.width + GAP, picture.y, tableWidth, picture.height);
     else if (board) {
       const tableTop = foot + footHeight + GAP;

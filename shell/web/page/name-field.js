@@ -2,7 +2,10 @@
 // screen (and no gamepad's chooser is up), a text field opens the device's own
 // keyboard. Each change of its text becomes the keys that make it (Backspaces,
 // then characters, each by the game's rule of what a key types); its
-// Done/Enter key confirms. The field shows what the game took.
+// Done/Enter key confirms. The field shows what the game took as it is typed,
+// also in the middle of a word the keyboard composes (a letter the game lacks
+// is gone at once). While it is open the world table's own name line hides:
+// one name is asked for at a time.
 (() => {
   const { KEY, type, forgetTyping, typedCharacter, nameRow, onFrame } = Module.quarzoInput;
   const MAX_NAME = 25;
@@ -10,7 +13,6 @@
   const field = document.getElementById('name-field');
   const chooser = document.getElementById('chooser');
   let taken = '';  // the name as the game has it from the field
-  let composing = false;
 
   function takeText() {
     let wanted = '';
@@ -25,24 +27,25 @@
     for (let length = taken.length; length > same; --length) type(length === MAX_NAME ? KEY.SPACE : KEY.BACKSPACE);
     for (const character of wanted.slice(same)) type(character.charCodeAt(0));
     taken = wanted;
-    if (!composing && field.value !== taken) field.value = taken;
+    if (field.value !== taken) field.value = taken;
   }
 
   function open() {
     field.value = taken = '';
     form.hidden = false;
+    document.body.classList.add('typing-name');
     field.focus();
   }
 
   function close() {
     form.hidden = true;
+    document.body.classList.remove('typing-name');
     field.blur();
     forgetTyping();
   }
 
   field.addEventListener('input', takeText);
-  field.addEventListener('compositionstart', () => (composing = true));
-  field.addEventListener('compositionend', () => ((composing = false), takeText()));
+  field.addEventListener('compositionend', takeText);
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     takeText();

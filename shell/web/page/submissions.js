@@ -12,7 +12,8 @@
 // one typed with it into the high-score table, else the last name typed in this
 // browser; with none known yet the file waits while the page asks. With no
 // board (a plain static server answers 404) nothing is asked again and nothing
-// is said; a game started without a ticket is not sent. The board takes a game
+// is said; a game started without a ticket is not sent, nor one without points
+// (it makes no row). The board takes a game
 // only if it begins within two minutes of its ticket's issue, so the game holds
 // a ticket a minute at most: one asked for 40 s ago is replaced, and one 50 s
 // old is taken back if no fresh one came (the next game then runs under none).
@@ -220,6 +221,12 @@ Module.quarzoSubmissions = (() => {
     return size ? HEAPU8.slice(_quarzoMadeReplayFile(), _quarzoMadeReplayFile() + size) : null;
   }
 
+  function scoreOf(bytes) {
+    const at = _quarzoReplayBuffer(bytes.length);
+    HEAPU8.set(bytes, at);
+    return JSON.parse(UTF8ToString(_quarzoOpenReplay(at, bytes.length))).score;
+  }
+
   // What became of one file: { row, place, of }, { refused: reason } or { later: true }.
   async function send(bytes) {
     let response;
@@ -264,6 +271,7 @@ Module.quarzoSubmissions = (() => {
       changed({ row: outcome.row, place: where.place });
       tell(sentText(where, outcome.row));
     } else if (outcome.refused) {
+      changed({ refused: outcome.refused });
       tell(`refused: ${outcome.refused}`);
     } else {
       tell('waiting: the game is kept and sent again when the network and the board take it');
@@ -274,7 +282,7 @@ Module.quarzoSubmissions = (() => {
   async function recorded(id, bytes) {
     const endedGame = ended.get(id);
     ended.delete(id);
-    if (!endedGame) return;
+    if (!endedGame || scoreOf(bytes) === 0) return;  // no row to make: nothing sent, nothing said
     const list = pending();
     list.push({ expires: endedGame.expires, file: toBase64(bytes), named: !!endedGame.name });
     if (!keepPending(list)) {

@@ -5,7 +5,10 @@
 // browser's storage) and listed below when they are further down, each with
 // "watch", which fetches the row's replay and plays it with the page's replay
 // player. Under it, one line with the name the games are sent with, which
-// asks for one when a game waits for it. After a game it scrolls to its row.
+// asks for one when a game waits for it. While shown it is read again every
+// 30 s (a 304 to the last answer's ETag: nothing changed), and in full after
+// each game answered, when it scrolls to the game's row; the line on that
+// game then tells its place among the rows shown.
 // Where the layout puts the table behind a button (a phone held sideways),
 // the button opens it over the picture, pausing a game in play, and closes it.
 Module.quarzoWorldTable = (() => {
@@ -16,6 +19,8 @@ Module.quarzoWorldTable = (() => {
   const MINUTE = 60;
   const HOUR = 3600;
   const DAY = 86400;
+  const REFRESH_MS = 30000;
+  const TOP = 100;  // the rows the board lists
   const element = (id) => document.getElementById(id);
   const [panel, statusLine, scroller, topBody, ownBody, ownTitle, nameForm, nameField, nameLabel, opener, screen] =
     ['world', 'world-status', 'world-scroll', 'world-rows', 'world-own', 'world-own-title', 'world-name-form', 'world-name',
@@ -25,6 +30,8 @@ Module.quarzoWorldTable = (() => {
   const shown = { top: [], own: [] };  // the rows as the board last gave them, for the page and its tests
   let board = false;
   let latest = null;  // the id of the row the last game made, to scroll to
+  let sent = null;  // that row while the line tells its place
+  let etag = null;  // of the top rows shown
   let pausedByOpening = null;  // null, then 'asked' once F8 went, 'paused' once the game held
 
   function ownIds() {
@@ -46,10 +53,12 @@ Module.quarzoWorldTable = (() => {
     }
   }
 
-  async function rows(query) {
-    const response = await fetch(query, { cache: 'no-store' });
+  async function rows(query, headers = {}) {
+    const response = await fetch(query, { cache: 'no-store', headers });
+    if (response.status === 304) return null;  // asked with an ETag: nothing changed
     if (!response.ok) throw new Error(`the board answered ${response.status}`);
     const answer = await response.json();
+    if (query === 'api/table') etag = response.headers.get('ETag');
     return Array.isArray(answer.rows) ? answer.rows : [];
   }
 
@@ -76,7 +85,7 @@ Module.quarzoWorldTable = (() => {
     return `${Math.floor(seconds / DAY)} d`;
   }
 
-  const PROGRAMS = { web: 'browser', gdi: 'gdi', ddraw: 'ddraw' };
+  const PROGRAMS = { web: 'browser', gdi: 'Windows', ddraw: 'Windows full screen' };
 
   function line(row, place, mine) {
     const item = document.createElement('tr');
@@ -118,24 +127,51 @@ Module.quarzoWorldTable = (() => {
     scroller.scrollTop = Math.max(0, at - (scroller.clientHeight - item.offsetHeight) / 2);
   }
 
-  async function refresh() {
+  function showStatus(text) {
+    statusLine.textContent = text;
+    opener.dataset.status = text;
+  }
+
+  // The sent row's place among the rows shown; null when it was taken off a table shorter than the top.
+  function sentLine() {
+    const best = shown.top;
+    const at = best.findIndex((row) => row.id === sent.id);
+    if (at >= 0) return `sent: place ${at + 1}${best.length < TOP ? ` of ${best.length}` : ''}`;
+    return best.length < TOP ? null : `sent: ${sent.score} points, below the top ${TOP}`;
+  }
+
+  function render() {
+    const best = shown.top;
+    const mine = new Set(ownIds());
+    const onTop = new Set(best.map((row) => row.id));
+    const further = shown.own.filter((row) => !onTop.has(row.id));
+    topBody.replaceChildren(...(best.length ? best.map((row, index) => line(row, index + 1, mine)) : [empty()]));
+    ownBody.replaceChildren(...further.map((row) => line(row, null, mine)));
+    ownTitle.hidden = !further.length;
+    panel.classList.toggle('programs', [...best, ...shown.own].some((row) => row.program in PROGRAMS));
+    const place = sent && sentLine();
+    if (place) showStatus(place);
+    Module.quarzoLayout.arrange();  // the columns that fit depend on what the rows hold
+  }
+
+  // whole: without the ETag, so that the rows are those after the game just answered.
+  async function read(whole) {
     try {
       const ids = ownIds();
-      const [top, own] = await Promise.all([rows('api/table'), ids.length ? rows(`api/rows?ids=${ids.join(',')}`) : []]);
-      const onTop = new Set(top.map((row) => row.id));
-      const further = own.filter((row) => !onTop.has(row.id));
-      Object.assign(shown, { top, own });
-      const mine = new Set(ids);
-      topBody.replaceChildren(...(top.length ? top.map((row, index) => line(row, index + 1, mine)) : [empty()]));
-      ownBody.replaceChildren(...further.map((row) => line(row, null, mine)));
-      ownTitle.hidden = !further.length;
-      panel.classList.toggle('programs', [...top, ...own].some((row) => row.program in PROGRAMS));
-      Module.quarzoLayout.arrange();  // the columns that fit depend on what the rows hold
-      scrollToLatest();
+      const best = await rows('api/table', !whole && etag ? { 'If-None-Match': etag } : {});
+      if (best) Object.assign(shown, { top: best, own: ids.length ? await rows(`api/rows?ids=${ids.join(',')}`) : [] });
+      render();  // unchanged, the rows still grow older
+      if (whole) scrollToLatest();
     } catch (error) {
-      // the table stays as it was; asked again after the next game
+      // the table stays as it was; read again at the next turn
     }
   }
+
+  let reading = Promise.resolve();
+  const refresh = (whole = false) => (reading = reading.then(() => read(whole)));
+  const isShown = () => board && !document.hidden && panel.getClientRects().length > 0;
+  setInterval(() => isShown() && refresh(), REFRESH_MS);
+  document.addEventListener('visibilitychange', () => isShown() && refresh());
 
   function showName(asking) {
     if (document.activeElement !== nameField) nameField.value = Module.quarzoSubmissions.playerName();
@@ -169,6 +205,7 @@ Module.quarzoWorldTable = (() => {
     opener.firstChild.textContent = 'close the table';
     Module.quarzoLayout.arrange();  // its columns are fitted once it shows
     scrollToLatest();
+    refresh();
   }
 
   function close() {
@@ -184,8 +221,11 @@ Module.quarzoWorldTable = (() => {
   opener.addEventListener('pointerup', () => opener.blur());
 
   Module.quarzoSubmissions.onChange((change) => {
-    if (change.status !== undefined) (statusLine.textContent = change.status), (opener.dataset.status = change.status);
-    if (change.row && Number.isSafeInteger(change.row.id)) keepOwn(change.row.id), (latest = change.row.id);
+    if (change.row && Number.isSafeInteger(change.row.id)) keepOwn(change.row.id), (latest = change.row.id), (sent = change.row);
+    if (change.status !== undefined) {
+      if (!change.status.startsWith('sent')) sent = null;
+      showStatus(change.status);  // the rows read next give a sent game its place among them
+    }
     if ('asking' in change || change.name) showName(change.asking);
     if (change.board && !board) {
       board = true;
@@ -193,7 +233,7 @@ Module.quarzoWorldTable = (() => {
       showName();
       Module.quarzoLayout.arrange();
     }
-    if (change.board || change.row) refresh();
+    if (change.board || change.row || change.refused) refresh(true);
   });
 
   Module.quarzoInput.onFrame(() => {
