@@ -4,16 +4,21 @@
 // browser profile: at a phone's 390 x 844 and 844 x 390 and at 1280 x 800 the
 // table, the picture and every control are on screen and none overlaps
 // another; held sideways the table waits behind a button that opens it over
-// the picture, pausing the game, and closes it again, resuming it. Then a
-// game that scores nothing (so enters no high-score table) ends with no name
-// known, and the page asks for one beside the table; given, the game is sent
-// with it, the line says its place and the table shows its row, marked as the
-// player's and scrolled into view. A game whose name is typed into the
+// the picture, pausing the game, and closes it again, resuming it; upright,
+// while the game asks for a high-score name, its field is the only name field
+// shown, and it shows what the game takes as it is typed ("Zoë" composed
+// reads "zo"). Then a game that scores nothing is not sent and nothing is
+// said of it, and the line of messages is empty once a game starts. A game
+// whose name is left blank in the high-score table ends with no name known,
+// and the page asks for one beside the table; given, the game is sent with it,
+// the line says its place and the table shows its row, marked as the player's
+// and scrolled into view; a page open in another browser lists the row within
+// 40 s, without a reload. A game whose name is typed into the
 // high-score table ends as the network goes, so the page keeps its file and
 // says it waits; once the network is back the file is sent, its row is on the
 // world table with the score the board played back, and "watch" on it plays
 // the board's copy of the replay to the same score. A third game that enters
-// no table is sent with that name without asking. In every game the last
+// no name is sent with that name without asking. In every game the last
 // checkpoint before the game over is reported while its picture shows: sent
 // only after it, the report reads as slow play.
 'use strict';
@@ -119,7 +124,8 @@ async function checkLayout(page, size, name, log) {
 
 // Plays a game under the board's ticket to its end; with a name, the game
 // scores and the name is typed into the high-score table as the network
-// goes (its file then waits for the network); without, nothing is scored.
+// goes (its file then waits for the network); with '', it scores and the
+// high-score name is left blank; with null, nothing is scored.
 async function playUnderTicket(page, tools, name) {
   const { waitFor, probe, tap, sleep } = tools;
   await waitFor('the title', 90, async () => (await probe(page)).state === STATE_TITLE);
@@ -136,17 +142,17 @@ async function playUnderTicket(page, tools, name) {
     ending.frame = progress.frame;
     ending.lastLook = Date.now();
   };
-  const over = await sweepToGameOver(tools, page, keyboardSteer(page), { who: 'world table', whileEnding, scoring: !!name });
+  const over = await sweepToGameOver(tools, page, keyboardSteer(page), { who: 'world table', whileEnding, scoring: name !== null });
   checkReportedAtGameOver(ending, reportsOf.get(page));
-  if (!name) {
+  if (name === null) {
     if (over.score) throw new Error(`a game without firing scored ${over.score}`);
     return over;
   }
   if (!over.score) throw new Error('the game ended without points');
-  await waitFor('name entry', 30, async () => (await probe(page)).entryRow === 1);
+  await waitFor('name entry', 30, async () => (await probe(page)).entryRow > 0);
   await sleep(3000);  // the new row slides onto the panel before keys count
   for (const key of name) await tap(page, key, 40), await sleep(100);
-  await page.setOfflineMode(true);
+  if (name) await page.setOfflineMode(true);
   await tap(page, 'Enter');
   await waitFor('end of the name entry', 10, async () => (await probe(page)).entryRow === 0);
   return over;
@@ -198,19 +204,57 @@ async function waitForSent(page, waitFor, what, before) {
   return status;
 }
 
-async function checkAsksForName(page, tools) {
+// The message line said before the game is empty once it starts; the game ends without points and goes nowhere.
+async function checkNoPointsNoRow(page, tools) {
+  const { log, waitFor, probe, sleep } = tools;
+  const runs = [];
+  page.on('request', (request) => request.url().endsWith('/api/runs') && runs.push(request.url()));
+  await page.evaluate(() => Module.quarzoMessage('This row\'s replay cannot be watched: a message from before.'));
+  const started = new Promise((resolve) => {
+    const look = async () => ((await probe(page)).state === STATE_PLAY ? resolve() : setTimeout(look, 50));
+    look();
+  });
+  const playing = playUnderTicket(page, tools, null);
+  await started;
+  await waitFor('the message line cleared by the game', 5, () => page.$eval('#message', (element) => element.textContent === ''));
+  await playing;
+  await waitFor('the title after the game over', 60, async () => (await probe(page)).state === STATE_TITLE);
+  await sleep(3000);  // time enough for a file to be made and sent
+  const now = await submissions(page);
+  const asking = await page.evaluate(() => document.getElementById('world-name-form').classList.contains('asking'));
+  if (runs.length || now.pending || now.status || asking) throw new Error(`a game without points: ${runs.length} sent, ${JSON.stringify(now)}${asking ? ', a name asked for' : ''}`);
+  log('world table: the message line was empty once the game started; the game without points was not sent and the page said nothing of it');
+}
+
+// Typed into the table's name line: what the game takes, as it is typed.
+async function typeIntoNameLine(page, text) {
+  await page.click('#world-name');
+  const shown = [];
+  for (const character of text) {
+    await page.keyboard.sendCharacter(character);
+    shown.push(await page.$eval('#world-name', (field) => field.value));
+  }
+  return shown;
+}
+
+async function checkAsksForName(page, tools, observer) {
   const { log, waitFor } = tools;
-  const over = await playUnderTicket(page, tools, null);
+  const over = await playUnderTicket(page, tools, '');
   await waitFor('the page asking for a name', 60, () => page.evaluate(() => document.getElementById('world-name-form').classList.contains('asking')));
   const waiting = await submissions(page);
   if (waiting.pending !== 1 || waiting.name) throw new Error(`asking for a name: ${JSON.stringify(waiting)}`);
-  await page.click('#world-name');
-  await page.keyboard.type('As#ked');
+  const typed = await typeIntoNameLine(page, 'As#ked');
+  if (typed.join() !== 'a,as,as,ask,aske,asked') throw new Error(`"As#ked" typed read ${typed.join(', ')}`);
   await page.keyboard.press('Enter');
   const status = await waitForSent(page, waitFor, 'the named game', null);
+  const sentAt = Date.now();
   const row = await sentRow(page, waitFor);
   if (row.name !== 'asked' || row.score !== over.score) throw new Error(`the asked-for name sent as ${JSON.stringify(row)}`);
-  log(`world table: a game that scored nothing, with no name known, asked for one; "As#ked" typed was sent as "asked" and the line says "${status}"`);
+  log(`world table: a game whose high-score name was left blank asked for one; "As#ked" typed read "${typed.join('", "')}", was sent as "asked" and the line says "${status}"`);
+
+  await waitFor('the row in the page open in another browser', 40, () => observer.evaluate((id) =>
+    Module.quarzoWorldTable.shown.top.some((each) => each.id === id) && !!document.querySelector(`#world-rows tr[data-id="${id}"]`), row.id));
+  log(`world table: a page open in another browser listed the row ${((Date.now() - sentAt) / 1000).toFixed(0)} s after it was made, without a reload`);
 }
 
 async function checkOfflineGameAndWatch(page, tools) {
@@ -241,12 +285,12 @@ async function checkOfflineGameAndWatch(page, tools) {
 async function checkRememberedName(page, tools) {
   const { log, waitFor } = tools;
   const before = await sentId(page);
-  await playUnderTicket(page, tools, null);
-  await waitForSent(page, waitFor, 'a game that entered no table', before);
+  await playUnderTicket(page, tools, '');
+  await waitForSent(page, waitFor, 'a game left without a name', before);
   const asked = await page.evaluate(() => document.getElementById('world-name-form').classList.contains('asking'));
   const row = await sentRow(page, waitFor);
-  if (asked || row.name !== NAME || row.listedName !== NAME) throw new Error(`a game that entered no table went as ${JSON.stringify(row)}${asked ? ', asked for a name' : ''}`);
-  log(`world table: a game that entered no table was sent without asking, with "${NAME}", the name last typed into the high-score table`);
+  if (asked || row.name !== NAME || row.listedName !== NAME) throw new Error(`a game left without a name went as ${JSON.stringify(row)}${asked ? ', asked for a name' : ''}`);
+  log(`world table: a game whose high-score name was left blank was sent without asking, with "${NAME}", the name last typed into the high-score table`);
 }
 
 // A phone held sideways: the button opens the table over the picture and pauses the game; again, it closes it and resumes.
@@ -264,6 +308,25 @@ async function checkSideways(page, tools) {
   await tap(page, opener);
   await waitFor('the table closed and the game resumed', 30, async () => !(await shownWorld(page)) && (await probe(page)).state === STATE_PLAY);
   log('world table: sideways, its button opened the table over the picture and paused the game, and closed it and resumed the game');
+}
+
+// Upright, the game's high-score name field is the only name field shown, and
+// a word the keyboard composes reads as the game takes it.
+async function checkOneNameField(phone, { log, waitFor, probe, tap: press }) {
+  await waitFor('the title', 90, async () => (await probe(phone)).state === STATE_TITLE);
+  await phone.evaluate(() => _quarzoTestEndGame(500));
+  await waitFor('the name field', 30, () => phone.evaluate(() => !document.getElementById('name-form').hidden));
+  const shown = await phone.evaluate(() => ['name-field', 'world-name'].filter((id) => document.getElementById(id).getClientRects().length > 0));
+  if (shown.join() !== 'name-field') throw new Error(`upright, the name fields shown: ${shown.join(', ')}`);
+  const client = await phone.target().createCDPSession();
+  await client.send('Input.imeSetComposition', { text: 'Zoë', selectionStart: 3, selectionEnd: 3 });
+  const composed = await phone.$eval('#name-field', (field) => field.value);
+  await client.send('Input.insertText', { text: '' });
+  await client.detach();
+  if (composed !== 'zo') throw new Error(`"Zoë" composed reads "${composed}" in the name field`);
+  await press(phone, 'Enter');
+  await waitFor('the name field closed', 30, () => phone.evaluate(() => document.getElementById('name-form').hidden));
+  log('world table: upright, the high-score name field was the only name field shown, and "Zoë" composed in it read "zo"');
 }
 
 const tap = (page, part) => page.touchscreen.tap((part.left + part.right) / 2, (part.top + part.bottom) / 2);
@@ -298,6 +361,7 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
   try {
     const phone = await openOnPhone(context, board.address, waitFor, 0);
     await checkLayout(phone, PORTRAIT, 'upright', log);
+    await checkOneNameField(phone, tools);
     await checkSideways(phone, tools);
     await phone.close();
 
@@ -307,7 +371,14 @@ async function checkWorldTable(browser, staticAddress, { page: pageDir, pictures
     await page.goto(board.address);
     await waitFor('the table', 60, () => shownWorld(page));
     await checkLayout(page, DESKTOP, 'desktop', log);
-    await checkAsksForName(page, tools);
+    const elsewhere = await browser.createBrowserContext();  // another browser, with storage of its own
+    const observer = await elsewhere.newPage();
+    await observer.setViewport(DESKTOP);
+    await observer.goto(board.address);
+    await waitFor('the table in the other browser', 60, () => shownWorld(observer));
+    await checkNoPointsNoRow(page, tools);
+    await checkAsksForName(page, tools, observer);
+    await elsewhere.close();
     await checkOfflineGameAndWatch(page, tools);
     await checkRememberedName(page, tools);
     if (shots) await screenshots(page, context, board.address, tools, shots);
