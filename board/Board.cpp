@@ -2,8 +2,10 @@
 
 #include "board/Crypto.h"
 #include "board/GameKey.h"
+#include "board/RowsListing.h"
 #include "board/Submission.h"
 #include "board/Tickets.h"
+#include "replay/Fnv1a.h"
 #include "replay/PicturesHash.h"
 
 #include <nlohmann/json.hpp>
@@ -62,6 +64,15 @@ private:
     std::atomic<int>& count;
     bool taken;
 };
+
+// The ETag of an answer: a hash of what it says, so every instance gives the same.
+std::string bodyTag(const std::string& body) {
+    Fnv1a hash;
+    hash.bytes(body.data(), body.size());
+    char tag[21];
+    std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(hash.value));
+    return tag;
+}
 
 std::string rowsText(const std::vector<Row>& rows) {
     json list = json::array();
@@ -314,13 +325,21 @@ Answer Board::rowAnswer(int status, const Row& row) {
     return Answer{status, jsonText(answer)};
 }
 
-Answer Board::table(const std::string& limitText, const std::string& offsetText) {
+Answer Board::table(const std::string& limitText, const std::string& offsetText, const std::string& periodText,
+                    const std::string& ifNoneMatch) {
     return guarded([&] {
         int64_t limit = 0, offset = 0;
         if (!numberIn(limitText, 1, MAX_TABLE, MAX_TABLE, limit) || !numberIn(offsetText, 0, 1000000000, 0, offset))
             return refusal(400, "limit is 1 to 100 and offset a number from 0");
+        Period period = Period::all;
+        if (!periodText.empty() && !readPeriod(periodText, period)) return refusal(400, "period is today, week or all");
         const int rows = static_cast<int>(limit), from = static_cast<int>(offset);
-        return Answer{200, tableCache.answer(rows, from, [&] { return rowsText(storage.table(rows, from)); })};
+        const int64_t since = periodStart(period, clock() / 1000);
+        Answer answer{200,
+                      tableCache.answer(rows, from, since, [&] { return rowsText(storage.table(rows, from, since)); })};
+        answer.etag = bodyTag(answer.body);
+        if (ifNoneMatch == answer.etag) answer.status = 304, answer.body.clear();
+        return answer;
     });
 }
 

@@ -14,12 +14,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 struct Answer {
-    int status = 200;
+    Answer(int status = 200, std::string body = "", std::string contentType = "application/json", int retryAfter = 0)
+        : status(status), body(std::move(body)), contentType(std::move(contentType)), retryAfter(retryAfter) {}
+
+    int status;
     std::string body;
-    std::string contentType = "application/json";
-    int retryAfter = 0;  // seconds; 0 for no Retry-After
+    std::string contentType;
+    int retryAfter;    // seconds; 0 for no Retry-After
+    std::string etag;  // of a table, so that a client may ask whether it changed
 };
 
 struct BoardSettings {
@@ -41,8 +46,11 @@ public:
     Answer progress(const std::string& body, const std::string& address);
     Answer submit(const std::string& body, const std::string& address);
     // From memory while the table stays the same (see TableCache): a row
-    // made or hidden by another instance shows within a second.
-    Answer table(const std::string& limit, const std::string& offset);
+    // made or hidden by another instance shows within a second. The period
+    // is today, week or all (empty: all); an answer whose ETag the client
+    // names in ifNoneMatch is 304 without a body.
+    Answer table(const std::string& limit, const std::string& offset, const std::string& period = "",
+                 const std::string& ifNoneMatch = "");
     Answer rows(const std::string& ids);
     Answer replay(const std::string& sha256);
 

@@ -49,6 +49,7 @@ void reply(httplib::Response& response, const Answer& answer) {
     response.status = answer.status;
     if (answer.retryAfter > 0) response.set_header("Retry-After", std::to_string(answer.retryAfter));
     response.set_header("Cache-Control", "no-store");
+    if (!answer.etag.empty()) response.set_header("ETag", answer.etag);
     if (!answer.body.empty()) response.set_content(answer.body, answer.contentType.c_str());
 }
 
@@ -199,7 +200,8 @@ bool serveHttp(Board& board, const HttpSettings& settings) {
         reply(response, board.submit(request.body, clientAddress(request, trust)));
     });
     server.Get("/api/table", [&](const httplib::Request& request, httplib::Response& response) {
-        reply(response, board.table(request.get_param_value("limit"), request.get_param_value("offset")));
+        reply(response, board.table(request.get_param_value("limit"), request.get_param_value("offset"),
+                                    request.get_param_value("period"), request.get_header_value("If-None-Match")));
     });
     server.Get("/api/rows", [&](const httplib::Request& request, httplib::Response& response) {
         reply(response, board.rows(request.get_param_value("ids")));

@@ -94,10 +94,10 @@ Insertion Storage::insertRun(const std::string& ticketId, Row& row, const std::s
     }
 }
 
-std::vector<Row> Storage::table(int limit, int offset) {
-    return rowsFrom(db->query(
-        std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE hidden = 0" + BEST_FIRST + " LIMIT $1 OFFSET $2",
-        {int64_t{limit}, int64_t{offset}}));
+std::vector<Row> Storage::table(int limit, int offset, int64_t sinceSeconds) {
+    return rowsFrom(db->query(std::string("SELECT ") + ROW_COLUMNS + " FROM runs WHERE hidden = 0 AND date >= $3" +
+                                  BEST_FIRST + " LIMIT $1 OFFSET $2",
+                              {int64_t{limit}, int64_t{offset}, sinceSeconds}));
 }
 
 std::vector<Row> Storage::listing(int64_t sinceSeconds) {

@@ -60,7 +60,8 @@ public:
     Insertion insertRun(const std::string& ticketId, Row& row, const std::string& gameKey,
                         const std::vector<uint8_t>& replay);
 
-    std::vector<Row> table(int limit, int offset);
+    // Rows dated from sinceSeconds on (0: all), best first.
+    std::vector<Row> table(int limit, int offset, int64_t sinceSeconds = 0);
     // Every row dated from sinceSeconds on, hidden ones too, best first.
     std::vector<Row> listing(int64_t sinceSeconds);
     std::vector<Row> rows(const std::vector<int64_t>& ids);

@@ -54,9 +54,9 @@ void TableCache::refreshIfDue() {
     counted = true;
 }
 
-std::string TableCache::answer(int limit, int offset, const std::function<std::string()>& make) {
+std::string TableCache::answer(int limit, int offset, int64_t since, const std::function<std::string()>& make) {
     refreshIfDue();
-    const std::pair<int, int> key{limit, offset};
+    const std::tuple<int, int, int64_t> key{limit, offset, since};
     uint64_t madeIn = 0;
     {
         std::lock_guard<std::mutex> held(lock);

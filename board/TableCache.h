@@ -10,7 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <utility>
+#include <tuple>
 
 class TableCache {
 public:
@@ -19,9 +19,9 @@ public:
 
     explicit TableCache(Counter changes, Clock clock = steadyMs);
 
-    // The answer kept for (limit, offset), else made by `make` and kept. A
-    // failure to read the count is thrown, and nothing stays kept.
-    std::string answer(int limit, int offset, const std::function<std::string()>& make);
+    // The answer kept for (limit, offset, since), else made by `make` and
+    // kept. A failure to read the count is thrown, and nothing stays kept.
+    std::string answer(int limit, int offset, int64_t since, const std::function<std::string()>& make);
     // A row made or hidden by this instance: nothing kept is answered again.
     void changed();
 
@@ -34,7 +34,7 @@ private:
     Counter changes;
     Clock clock;
     std::mutex lock;
-    std::map<std::pair<int, int>, std::string> answers;
+    std::map<std::tuple<int, int, int64_t>, std::string> answers;
     uint64_t generation = 0;  // moves with every drop: an answer made across one is not kept
     int64_t count = 0;
     bool counted = false;

@@ -438,6 +438,49 @@ TEST_F(BoardAnswers, TableReadsComeFromMemoryAndFollowChangesAnywhere) {
     EXPECT_TRUE(json::parse(board->table("", "").body)["rows"].empty());
 }
 
+// Today, this week and all time: each lists the rows its bounds hold, by
+// the board's clock (a Friday here; the week begins on Monday, UTC).
+TEST_F(BoardAnswers, ThePeriodsListWhatTheirBoundsHold) {
+    const int64_t now = nowMs / 1000;
+    int n = 0;
+    for (const int64_t age : {3600, 3 * 86400, 10 * 86400}) {
+        Row row{0, "ann", 100 - n, 1, now - age, "1.1", std::string(64, static_cast<char>('a' + n))};
+        ASSERT_EQ(storage->insertRun("t" + std::to_string(n++), row, "", {1}), Insertion::made);
+    }
+    const auto listed = [&](const std::string& period) {
+        const Answer answer = board->table("", "", period);
+        EXPECT_EQ(answer.status, 200) << period << answer.body;
+        return json::parse(answer.body)["rows"].size();
+    };
+    EXPECT_EQ(listed("today"), 1u);
+    EXPECT_EQ(listed("week"), 2u);
+    EXPECT_EQ(listed("all"), 3u);
+    EXPECT_EQ(listed(""), 3u);
+    EXPECT_EQ(board->table("", "", "month").status, 400);
+}
+
+// A client that names the ETag of what it has is told "nothing changed"
+// (304, no body) until the table changes, on this instance or another.
+TEST_F(BoardAnswers, AnUnchangedTableIsAnswered304) {
+    Row row{0, "ann", 10, 1, nowMs / 1000, "1.1", std::string(64, 'a')};
+    ASSERT_EQ(storage->insertRun("t1", row, "", {1}), Insertion::made);
+    const Answer first = board->table("", "");
+    ASSERT_FALSE(first.etag.empty());
+    const Answer again = board->table("", "", "", first.etag);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.empty());
+    EXPECT_EQ(board->table("", "", "", "\"something else\"").status, 200);
+
+    Storage elsewhere(std::make_unique<SqliteDatabase>(dir + "/board.db"));
+    Row another{0, "bob", 20, 2, nowMs / 1000, "1.1", std::string(64, 'b')};
+    ASSERT_EQ(elsewhere.insertRun("t2", another, "", {1}), Insertion::made);
+    const int64_t deadline = TableCache::steadyMs() + 30000;
+    while (TableCache::steadyMs() < deadline && board->table("", "", "", first.etag).status == 304) {}
+    const Answer changed = board->table("", "", "", first.etag);
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_EQ(json::parse(changed.body)["rows"].size(), 2u);
+}
+
 // Several instances share one database and its clock: a report's time and
 // a ticket's issue are the database's, whichever instance answered.
 TEST_F(BoardAnswers, EveryInstanceTakesTheDatabasesTime) {

@@ -23,7 +23,7 @@ struct Probe {
                      },
                      [this] { return nowMs; }};
     std::string read(int limit = 100, int offset = 0) {
-        return cache.answer(limit, offset, [&] { return "answer " + std::to_string(++made); });
+        return cache.answer(limit, offset, 0, [&] { return "answer " + std::to_string(++made); });
     }
 };
 

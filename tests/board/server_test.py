@@ -674,6 +674,17 @@ def database_restarted(pg, board):
     check(statuses == [200] * 12, "every read after the database restarted answers 200: %s" % statuses)
 
 
+def table_etag(board):
+    """The table carries an ETag; asked with it, an unchanged table is a 304 without a body."""
+    status, headers, _ = board.request("GET", "/api/table?period=week")
+    tag = headers.get("ETag", "")
+    check(status == 200 and tag.startswith('"'), "the table carries an ETag: %s" % headers)
+    status, _, data = board.request("GET", "/api/table?period=week", headers={"If-None-Match": tag})
+    check(status == 304 and data == b"", "asked with its ETag, an unchanged table answers 304: %s" % status)
+    status, _, _ = board.request("GET", "/api/table?period=year")
+    check(status == 400, "a period the board does not know is refused: %s" % status)
+
+
 def port_held(build, work, database, key_file, page, board):
     """A second board on a port another holds exits with a clear error, and
     the first goes on answering every request alone."""
@@ -711,6 +722,7 @@ def scenario(build, work, database, key_file, recorded, pg=None):
         rate_limited(timed)
         connections(fast)
         port_held(build, work, database, key_file, page, fast)
+        table_etag(fast)
         memory_bounded(build, work, database, key_file, page, recorded)
         if pg:
             database_restarted(pg, fast)
