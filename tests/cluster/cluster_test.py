@@ -37,7 +37,8 @@ GAMES = 300
 CLIENTS = 30
 RUN_LIMIT = 600  # seconds the whole run may take before the test gives up
 REQUEST_TIMEOUT = 90
-DT = 4.0  # game seconds a frame: short games (a few hundred frames)
+DT = 0.1  # game seconds a frame: games of a few thousand frames in which shots still hit
+FRAMES = 20000  # the most a game is played before its recording stops
 DEPLOY = os.path.join(ROOT, "docs", "deploy")
 
 failures = []
@@ -258,19 +259,24 @@ class Run:
         raise TimeoutError("no answer to %s %s in time" % (method, path))
 
     def script(self, game):
-        """A short game along the floor, steering from side to side; its rhythm varies with the game."""
-        start, sweep = 15 + game % 11, 4 + game % 5
-        lines = ["1 down space", "2 up space", "%d down down" % start]
-        frame, right = start, True
-        while frame < 3000:
+        """A short game: firing from where the ship starts (a game without points makes no row),
+        then down to the floor, sweeping it from side to side until the landed blocks take every
+        life, in a rhythm that varies with the game; a name typed whenever the high-score table
+        asks for one."""
+        start, sweep, down = 5 + game % 7, 8 + game % 5, int((60 + game % 20) / DT)
+        lines = ["1 down space", "2 up space", "%d down shift" % start, "%d down down" % down]
+        frame, right = down, True
+        while frame < FRAMES:
             key = "right" if right else "left"
             lines += ["%d down %s" % (frame, key), "%d up %s" % (frame + sweep, key)]
             frame += sweep
             right = not right
+        for at in range(down, FRAMES, 4):
+            lines += ["%d press a" % at, "%d press enter" % (at + 2)]
         return "\n".join(lines) + "\n"
 
-    def play(self, game, ticket):
-        folder = os.path.join(self.work, "games", str(game))
+    def play(self, game, ticket, attempt=0):
+        folder = os.path.join(self.work, "games", "%d.%d" % (game, attempt))
         os.makedirs(folder)
         os.symlink(os.path.join(self.build, "dist", "gfx"), os.path.join(folder, "gfx"))
         with open(os.path.join(folder, "input.txt"), "w") as f:
@@ -280,7 +286,7 @@ class Run:
         # on to --frames: a whole file is all the test waits for.
         process = subprocess.Popen(
             [os.path.join(self.build, "tools", "headless", "quarzo-headless"), "--dir", folder, "--input",
-             os.path.join(folder, "input.txt"), "--dt", str(DT), "--frames", "5000", "--record", path,
+             os.path.join(folder, "input.txt"), "--dt", str(DT), "--frames", str(FRAMES), "--record", path,
              "--ticket", ticket["ticket"], "--seed", str(ticket["seed"])], stdout=subprocess.DEVNULL)
         try:
             while time.monotonic() < self.deadline:
@@ -296,14 +302,25 @@ class Run:
             raise RuntimeError("quarzo-headless recorded no whole game %d" % game)
         return data
 
-    def client(self):
-        while (game := self.take()) is not None:
+    def scoring_game(self, game):
+        """The game recorded under a ticket of its own; played again under a fresh one while it
+        scores nothing, as the clients never send a game without points. None when no ticket came."""
+        for attempt in range(5):
             status, ticket = self.send("POST", "/api/tickets", b"")
             if status != 201:
                 with self.lock:
                     self.refusals.append("ticket for game %d: %s %s" % (game, status, ticket))
+                return None
+            data = self.play(game, ticket, attempt)
+            if ReplayFile(data).score > 0 or attempt == 4:
+                return data
+        return data
+
+    def client(self):
+        while (game := self.take()) is not None:
+            data = self.scoring_game(game)
+            if data is None:
                 return
-            data = self.play(game, ticket)
             status, row = self.send("POST", "/api/runs", data)
             with self.lock:
                 self.files[game] = data
@@ -430,7 +447,10 @@ def final_table(port):
 
 def check_table(run, pg, build, database):
     check(not run.refusals, "every game was accepted: %s" % run.refusals[:5])
-    rows = final_table(run.port)
+    # Each instance reads the database's count of changes at most once a second.
+    end = time.monotonic() + 10
+    while len(rows := final_table(run.port)) < GAMES and time.monotonic() < end:
+        time.sleep(0.2)
     by_sha = {}
     for row in rows:
         by_sha.setdefault(row["sha256"], []).append(row)
