@@ -39,6 +39,18 @@ bool readBody(HINTERNET request, std::string& body) {
     }
 }
 
+// The answer's ETag, ASCII as the board writes it; empty without one.
+std::string etagOf(HINTERNET request) {
+    wchar_t tag[128];
+    DWORD size = sizeof tag;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_ETAG, WINHTTP_HEADER_NAME_BY_INDEX, tag, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return "";
+    std::string text;
+    for (DWORD i = 0; i < size / sizeof(wchar_t); ++i) text += tag[i] < 0x80 ? static_cast<char>(tag[i]) : '?';
+    return text;
+}
+
 }  // namespace
 
 WinHttpTransport::WinHttpTransport(const BoardAddress& a) : address(a) {
@@ -56,13 +68,21 @@ WinHttpTransport::~WinHttpTransport() {
 
 HttpAnswer WinHttpTransport::request(const char* method, const std::string& path, const std::string& body,
                                      const char* contentType) {
+    return send(method, path, body, contentType ? L"Content-Type: " + wide(contentType) : L"");
+}
+
+HttpAnswer WinHttpTransport::get(const std::string& path, const std::string& etag) {
+    return send("GET", path, "", etag.empty() ? L"" : L"If-None-Match: " + wide(etag));
+}
+
+HttpAnswer WinHttpTransport::send(const char* method, const std::string& path, const std::string& body,
+                                  const std::wstring& headers) {
     HttpAnswer answer;
     if (!connection) return answer;
     Request request(WinHttpOpenRequest(connection, wide(method).c_str(), wide(address.basePath + path).c_str(), nullptr,
                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        WINHTTP_FLAG_REFRESH | (address.secure ? WINHTTP_FLAG_SECURE : 0)));
     if (!request.handle) return answer;
-    const std::wstring headers = contentType ? L"Content-Type: " + wide(contentType) : L"";
     const DWORD length = static_cast<DWORD>(body.size());
     // A POST always says its length, an empty one too, as the board requires.
     if (!WinHttpSendRequest(request.handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
@@ -80,5 +100,6 @@ HttpAnswer WinHttpTransport::request(const char* method, const std::string& path
     if (!readBody(request.handle, read)) return answer;
     answer.status = static_cast<int>(status);
     answer.body = std::move(read);
+    answer.etag = etagOf(request.handle);
     return answer;
 }
