@@ -2,7 +2,7 @@
 
 #include "replay/PackedFile.h"
 #include "replay/PicturesHash.h"
-#include "replay/Player.h"
+#include "replay/ReplayViewer.h"
 #include "replay/Rules.h"
 #include "shell/win32/PacedLoop.h"
 
@@ -14,30 +14,20 @@
 
 namespace {
 
-// Waits inside a watched step take no more than this between looks at the keys.
-constexpr int WAIT_SLICE_MS = 10;
-// How long the line about a replay that stops matching stays, unless Escape ends it.
-constexpr int NOTICE_MS = 5000;
-constexpr int NOTICE_Y = 462;
-constexpr int GLYPH_WIDTH = 7;
+// How long the line at the end stays, unless Escape ends it.
+constexpr double END_MS = 4000;
+constexpr double DIFFERENCE_MS = 5000;
 
 const char* rulesName(Build build) { return build == Build::gdi ? "quarzo-gdi" : "quarzo-ddraw"; }
 
-// The waits inside a watched step: shortened by the speed, over at once when
-// stopped, and the program's messages taken meanwhile.
-class WatchWaits final : public GameHost {
+// The program as the watched game sees it: its window and its message boxes.
+class WindowHost final : public GameHost {
 public:
-    WatchWaits(HWND window, WatchControls& controls, const std::function<void()>& pump)
-        : shownOn(window), controls(controls), pump(pump) {}
+    explicit WindowHost(HWND window) : shownOn(window) {}
 
     void* window() override { return shownOn; }
     bool keyHeld(int) override { return false; }
-    void sleep(int milliseconds) override {
-        for (int left = milliseconds / controls.speed; left > 0 && !controls.stopAsked; left -= WAIT_SLICE_MS) {
-            Sleep(static_cast<DWORD>(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
-            if (pump) pump();
-        }
-    }
+    void sleep(int) override {}
     void startLevelTimer() override {}
     void stopLevelTimer() override {}
     int32_t calendarTime() override { return 0; }
@@ -46,18 +36,44 @@ public:
 
 private:
     HWND shownOn;
-    WatchControls& controls;
-    const std::function<void()>& pump;
 };
 
-// One line over the last picture where the replay went another way, kept until Escape or a while.
-void showDifference(Game& game, const PlaybackResult& result, WatchWaits& waits) {
+// The viewer's time: the performance counter, and waits that take the
+// program's messages meanwhile; the program closing stops the replay.
+class WindowTime final : public WatchTime {
+public:
+    WindowTime(WatchControls& controls, const std::function<void()>& pump) : controls(controls), pump(pump) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        countsPerMillisecond = static_cast<double>(frequency.QuadPart) / 1000.0;
+    }
+
+    double milliseconds() override {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart) / countsPerMillisecond;
+    }
+    void wait(double milliseconds) override {
+        Sleep(static_cast<DWORD>(milliseconds));
+        if (pump) pump();
+        if (controls.stopAsked) controls.viewer.stop();
+    }
+
+private:
+    WatchControls& controls;
+    const std::function<void()>& pump;
+    double countsPerMillisecond = 1;
+};
+
+bool stopped(WatchControls& controls) {
+    if (controls.stopAsked) controls.viewer.stop();
+    return controls.viewer.stopped();
+}
+
+void logFrame(FrameLog& log, const char* what, int64_t frame) {
     char line[80];
-    std::snprintf(line, sizeof line, "the replay differs here, from frame %lld on",
-                  static_cast<long long>(result.firstDifference));
-    game.drawText(line, (640 - GLYPH_WIDTH * static_cast<int>(std::strlen(line))) / 2.0, NOTICE_Y);
-    game.surfaces->present();
-    waits.sleep(NOTICE_MS);
+    std::snprintf(line, sizeof line, "watch %s %lld", what, static_cast<long long>(frame));
+    log.write(line);
 }
 
 void logOutcome(FrameLog& log, const PlaybackResult& result, bool stopped) {
@@ -71,21 +87,58 @@ void logOutcome(FrameLog& log, const PlaybackResult& result, bool stopped) {
     log.write(line);
 }
 
+// One display frame: the jump asked for (the game may be made anew for it,
+// so repaints let go of it meanwhile), or as many steps as the speed says.
+void showFrame(ReplayViewer& viewer, WatchControls& controls, const WatchSetup& setup, bool& wasPaused) {
+    if (setup.pumpMessages) setup.pumpMessages();
+    ViewerControls& asked = controls.viewer;
+    if (asked.jumpPending()) {
+        setup.showing(nullptr);
+        viewer.step();
+        setup.showing(&viewer.game());
+        logFrame(setup.log, "jumped to frame", viewer.frame());
+        return;
+    }
+    if (asked.paused() != wasPaused) {
+        wasPaused = asked.paused();
+        if (wasPaused)
+            logFrame(setup.log, "paused at frame", viewer.frame());
+        else
+            setup.log.write("watch plays on");
+        // The line over the picture says so at once.
+        viewer.game().surfaces->present();
+    }
+    for (int step = 0; step < asked.speed() && !stopped(controls) && !asked.jumpPending(); ++step)
+        if (!viewer.step()) break;
+}
+
+// Over the last picture: the score reached, or where the replay went another way.
+void showEnd(ReplayViewer& viewer) {
+    const PlaybackResult result = viewer.result();
+    if (result.matched || result.firstDifference < 0) return viewer.showNotice(watchEndLine(result.score), END_MS);
+    char line[80];
+    std::snprintf(line, sizeof line, "the replay differs here, from frame %lld on",
+                  static_cast<long long>(result.firstDifference));
+    viewer.showNotice(line, DIFFERENCE_MS);
+}
+
 }  // namespace
 
 bool WatchControls::keyDown(WPARAM key) {
     switch (key) {
         case '1':
-        case VK_NUMPAD1: speed = 1; return true;
+        case VK_NUMPAD1: viewer.setSpeed(1); return true;
         case '2':
-        case VK_NUMPAD2: speed = 2; return true;
+        case VK_NUMPAD2: viewer.setSpeed(2); return true;
         case '4':
-        case VK_NUMPAD4: speed = 4; return true;
-        case VK_ESCAPE: stopAsked = true; return true;
+        case VK_NUMPAD4: viewer.setSpeed(4); return true;
+        case 'P': viewer.togglePause(); return true;
+        case VK_LEFT: viewer.jumpBy(-WATCH_JUMP_FRAMES); return true;
+        case VK_RIGHT: viewer.jumpBy(WATCH_JUMP_FRAMES); return true;
+        case VK_ESCAPE: viewer.stop(); return true;
         default: return false;
     }
 }
-
 void WatchRequest::ask(const std::string& path) {
     std::lock_guard<std::mutex> hold(lock);
     asked = path;
@@ -133,34 +186,26 @@ void showUnwatchable(HWND window, const std::string& path, const std::string& wh
 
 void watchReplay(const Replay& replay, WatchControls& controls, const WatchSetup& setup) {
     controls.stopAsked = false;
-    controls.speed = 1;
     controls.active = true;
-    WatchWaits waits(setup.window, controls, setup.pumpMessages);
-    ReplayPlayer player(replay, &waits);
+    WindowHost host(setup.window);
+    WindowTime time(controls, setup.pumpMessages);
     {
-        Game watched(setup.build, player.host(), player.clock(), setup.tables);
-        if (watched.initialise() == startedResult(setup.build)) {
-            setup.showing(&watched);
+        ReplayViewer viewer(replay, controls.viewer, host, time, setup.tables);
+        if (viewer.start()) {
+            setup.showing(&viewer.game());
             setup.log.write("watch started");
             PacedLoop loop(setup.log);
-            player.begin(watched);
-            while (!player.ended() && !controls.stopAsked) {
-                loop.runFrame([&] {
-                    if (setup.pumpMessages) setup.pumpMessages();
-                    for (int step = 0; step < controls.speed && !controls.stopAsked; ++step)
-                        if (!player.step(watched)) break;
-                });
-            }
-            const PlaybackResult result = player.result();
-            logOutcome(setup.log, result, controls.stopAsked);
-            if (!result.matched && !controls.stopAsked && result.firstDifference >= 0) {
-                controls.speed = 1;
-                showDifference(watched, result, waits);
-            }
+            bool wasPaused = false;
+            while (!viewer.ended() && !stopped(controls))
+                loop.runFrame([&] { showFrame(viewer, controls, setup, wasPaused); });
+            const bool stoppedEarly = stopped(controls);
+            logOutcome(setup.log, viewer.result(), stoppedEarly);
+            if (!stoppedEarly) showEnd(viewer);
             setup.showing(nullptr);
         } else {
             setup.log.write("watch could not start");
         }
     }
+    controls.viewer.end();
     controls.active = false;
 }

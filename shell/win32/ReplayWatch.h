@@ -1,12 +1,13 @@
 #pragma once
 
-// Watching a replay in the program's window, as the page does: a game of its
-// own on the same window, answered from the tape, at 1x, 2x or 4x, until its
-// end or Escape. Where it stops matching, one line says so over its last
-// picture. Each program watches replays of its own rules.
+// Watching a replay in the program's window, as the page does: the shared
+// viewer (replay/ReplayViewer.h) on the same window, until its end or Escape,
+// then "replay over: SCORE" for a few seconds, or where it stops matching, one
+// line saying so. Each program watches replays of its own rules.
 
 #include "game/Game.h"
 #include "replay/ReplayFile.h"
+#include "replay/ViewerControls.h"
 #include "shell/win32/FrameLog.h"
 
 #include <windows.h>
@@ -19,11 +20,13 @@
 // What the player does while a replay is watched; the window's thread may set it.
 struct WatchControls {
     std::atomic<bool> active{false};
-    std::atomic<int> speed{1};
+    // Set as the program closes.
     std::atomic<bool> stopAsked{false};
+    ViewerControls viewer;
 
-    // A key-down while watching: 1, 2 and 4 choose the speed, Escape stops.
-    // False for a key that means nothing here.
+    // A key-down while watching: 1, 2 and 4 choose the speed, P pauses and
+    // plays on, Left and Right jump 10 s, Escape stops. False for a key that
+    // means nothing here.
     bool keyDown(WPARAM virtualKey);
 };
 
@@ -50,7 +53,8 @@ bool openReplayToWatch(const std::string& path, Build build, Replay& replay, std
 void showUnwatchable(HWND window, const std::string& path, const std::string& why);
 
 // What watching needs from the program. The frame log hears how it went:
-// "watch started", then "watch matched|differed|stopped score S level L
+// "watch started", "watch paused at frame N", "watch plays on", "watch
+// jumped to frame N", then "watch matched|differed|stopped score S level L
 // frames N differs F".
 struct WatchSetup {
     HWND window;

@@ -215,18 +215,23 @@ log "quarzo-headless: $played"
 
 log "next start, the board back"
 start_board 2
-watch_started() { grep -q '^watch started' "$work/watch.log" 2>/dev/null; }
+watch_said() { grep -q "^watch $1" "$work/watch.log" 2>/dev/null; }
 watch_ended() { grep -qE '^watch (matched|differed|stopped)' "$work/watch.log" 2>/dev/null; }
 QUARZO_FRAME_LOG="$work/watch.log" run_windows "$work/dist" "./quarzo-$program.exe" --watch "replays\\$(basename "$replay")"
-wait_for 60 "the replay on screen" watch_started
+wait_for 60 "the replay on screen" watch_said started
+# P holds the replay and plays it on; Right jumps 10 s ahead, unseen; then 4x to its end.
 focus_window
-xdotool key 4
+press_until "the replay paused" p watch_said "paused at frame"
+step "the replay paused" 12-watch-paused
+press_until "the replay playing on" p watch_said "plays on"
+press_until "a jump of 10 s" Right watch_said "jumped to frame"
+xdotool keydown 4 sleep 0.06 keyup 4
 wait_for 180 "the end of the watched replay" watch_ended
 outcome=$(grep -E '^watch (matched|differed|stopped)' "$work/watch.log")
 log "$outcome"
 [[ "$outcome" == "watch matched score $score "* ]] || fail "watched to \"$outcome\", not to $score points"
 wait_for 90 "the name on the high-score page" shows_row 210 "$row"
-step "high-score page of the next start" 12-next-start
+step "high-score page of the next start" 13-next-start
 wait_for 60 "the kept replay sent" unsent_gone
 on_table=$(table_rows)
 log "world table: $on_table"
