@@ -27,6 +27,7 @@ const { checkWorldTable } = require('./world-table');
 const { checkSubmissions } = require('./submissions');
 const { checkScreenPaths } = require('./screen-paths');
 const { checkPageLayout } = require('./page-layout');
+const { checkWorldPeriods } = require('./world-periods');
 const { checkSound } = require('./sound');
 
 const STATE_PLAY = 1;
@@ -284,6 +285,8 @@ const helpers = { log, sleep, waitFor, probe, tap };
     // The page at laptop sizes beside a table of wide rows, and its sound control, each on a board of its own.
     'page-layout': () => checkPageLayout(browser, { page: dist, pictures: assets, board: boardProgram, shots: worldShots }, helpers),
     sound: () => checkSound(browser, { page: dist, pictures: assets, board: boardProgram }, helpers),
+    // The table's periods on a board whose rows were written into its database, and its tabs at each size.
+    'world-periods': () => checkWorldPeriods(browser, { page: dist, pictures: assets, board: boardProgram, shots: worldShots }, helpers),
   };
   const chosen = only ? only.split(',') : Object.keys(checks);
   let failed = false;

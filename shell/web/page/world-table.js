@@ -4,7 +4,12 @@
 // the player's own (the ids the board gave its submissions, kept in the
 // browser's storage) and listed below when they are further down, each with
 // "watch", which fetches the row's replay and plays it with the page's replay
-// player. Under it, one line with the name the games are sent with, which
+// player. Three tabs choose the period (today, this week, all time; all time
+// until another is chosen, for as long as the page is open), each table read
+// with an ETag of its own. Above the rows, one line tells the player's best
+// row of the period and its place when it is further down than the rows
+// listed (found by halving the range of places, a row at a time). Under it,
+// one line with the name the games are sent with, which
 // asks for one when a game waits for it. While shown it is read again every
 // 30 s (a 304 to the last answer's ETag: nothing changed), and in full after
 // each game answered, when it scrolls to the game's row; the line on that
@@ -22,16 +27,19 @@ Module.quarzoWorldTable = (() => {
   const REFRESH_MS = 30000;
   const TOP = 100;  // the rows the board lists
   const element = (id) => document.getElementById(id);
-  const [panel, statusLine, scroller, topBody, ownBody, ownTitle, nameForm, nameField, nameLabel, opener, screen] =
+  const [panel, statusLine, scroller, topBody, ownBody, ownTitle, nameForm, nameField, nameLabel, opener, screen, bestLine] =
     ['world', 'world-status', 'world-scroll', 'world-rows', 'world-own', 'world-own-title', 'world-name-form', 'world-name',
-      'world-name-label', 'world-open', 'screen'].map(element);
+      'world-name-label', 'world-open', 'screen', 'world-best'].map(element);
+  const tabs = [...panel.querySelectorAll('#world-tabs button')];
   const { KEY, SOURCE, press } = Module.quarzoInput;
   const running = () => !!Module.calledRun;
-  const shown = { top: [], own: [] };  // the rows as the board last gave them, for the page and its tests
+  // The rows as the board last gave them, for the page and its tests: the chosen period's top, the
+  // player's rows, and the player's best of the period with its place when it is further down.
+  const shown = { period: 'all', top: [], own: [], best: null };
+  const periods = {};  // by period: { top, etag, best } as last read
   let board = false;
   let latest = null;  // the id of the row the last game made, to scroll to
   let sent = null;  // that row while the line tells its place
-  let etag = null;  // of the top rows shown
   let pausedByOpening = null;  // null, then 'asked' once F8 went, 'paused' once the game held
 
   function ownIds() {
@@ -53,13 +61,48 @@ Module.quarzoWorldTable = (() => {
     }
   }
 
+  // The rows of an answer, with its ETag; null for a 304 (asked with an ETag: nothing changed).
   async function rows(query, headers = {}) {
     const response = await fetch(query, { cache: 'no-store', headers });
-    if (response.status === 304) return null;  // asked with an ETag: nothing changed
+    if (response.status === 304) return null;
     if (!response.ok) throw new Error(`the board answered ${response.status}`);
     const answer = await response.json();
-    if (query === 'api/table') etag = response.headers.get('ETag');
-    return Array.isArray(answer.rows) ? answer.rows : [];
+    const list = Array.isArray(answer.rows) ? answer.rows : [];
+    list.etag = response.headers.get('ETag');
+    return list;
+  }
+
+  // Where each period begins, in the board's terms (midnight UTC, Monday's for the week).
+  function periodStart(period) {
+    const day = Math.floor(Date.now() / 1000 / DAY);
+    if (period === 'today') return day * DAY;
+    if (period === 'week') return (day - ((day + 3) % 7)) * DAY;  // day 0 was a Thursday
+    return -Infinity;
+  }
+
+  // The table's order: the better row first.
+  const better = (a, b) => a.score !== b.score ? a.score > b.score : a.level !== b.level ? a.level > b.level
+    : a.date !== b.date ? a.date < b.date : a.id < b.id;
+
+  // The place of a row below the top: the rows better than it counted by
+  // halving the range of places, so a table of thousands costs a few small reads.
+  async function placeOf(row, period) {
+    const at = async (offset) => (await rows(`api/table?period=${period}&limit=1&offset=${offset}`))[0];
+    let above = TOP - 1;  // the last offset known to hold a better row
+    let below = null;  // the first known not to
+    for (let step = TOP; below === null; step *= 2) {
+      const other = await at(above + step);
+      if (other && better(other, row)) above += step;
+      else below = above + step;
+    }
+    while (below - above > 1) {
+      const middle = Math.floor((above + below) / 2);
+      const other = await at(middle);
+      if (other && better(other, row)) above = middle;
+      else below = middle;
+    }
+    const there = await at(below);
+    return there && there.id === row.id ? below + 1 : null;  // else it left the period or the table meanwhile
   }
 
   async function watch(row) {
@@ -140,26 +183,48 @@ Module.quarzoWorldTable = (() => {
     return best.length < TOP ? null : `sent: ${sent.score} points, below the top ${TOP}`;
   }
 
+  const inPeriod = (period) => (row) => row.date >= periodStart(period);
+
   function render() {
     const best = shown.top;
     const mine = new Set(ownIds());
     const onTop = new Set(best.map((row) => row.id));
-    const further = shown.own.filter((row) => !onTop.has(row.id));
+    const further = shown.own.filter((row) => !onTop.has(row.id) && inPeriod(shown.period)(row));
     topBody.replaceChildren(...(best.length ? best.map((row, index) => line(row, index + 1, mine)) : [empty()]));
     ownBody.replaceChildren(...further.map((row) => line(row, null, mine)));
     ownTitle.hidden = !further.length;
+    const own = shown.best;
+    bestLine.textContent = own ? `your best: place ${own.place.toLocaleString('en')}, ${own.row.score.toLocaleString('en')} points` : '';
+    bestLine.hidden = !own;
+    tabs.forEach((tab) => tab.setAttribute('aria-selected', String(tab.dataset.period === shown.period)));
     panel.classList.toggle('programs', [...best, ...shown.own].some((row) => row.program in PROGRAMS));
     const place = sent && sentLine();
     if (place) showStatus(place);
     Module.quarzoLayout.arrange();  // the columns that fit depend on what the rows hold
   }
 
+  // The player's best row of the period with its place, when the top does not list it.
+  async function ownBest(period, top, own) {
+    const row = own.find(inPeriod(period));
+    if (!row || top.some((each) => each.id === row.id) || top.length < TOP) return null;
+    const place = await placeOf(row, period);
+    return place && { row, place };
+  }
+
   // whole: without the ETag, so that the rows are those after the game just answered.
   async function read(whole) {
+    const period = shown.period;
+    const known = periods[period] || {};
     try {
       const ids = ownIds();
-      const best = await rows('api/table', !whole && etag ? { 'If-None-Match': etag } : {});
-      if (best) Object.assign(shown, { top: best, own: ids.length ? await rows(`api/rows?ids=${ids.join(',')}`) : [] });
+      const top = await rows(`api/table?period=${period}`, !whole && known.etag ? { 'If-None-Match': known.etag } : {});
+      if (top) {
+        const own = ids.length ? await rows(`api/rows?ids=${ids.join(',')}`) : [];
+        periods[period] = { top, etag: top.etag, best: await ownBest(period, top, own) };
+        shown.own = own;
+      }
+      if (period !== shown.period) return;  // another tab was chosen meanwhile: its own read follows
+      Object.assign(shown, { top: periods[period].top, best: periods[period].best });
       render();  // unchanged, the rows still grow older
       if (whole) scrollToLatest();
     } catch (error) {
@@ -171,6 +236,20 @@ Module.quarzoWorldTable = (() => {
   const refresh = (whole = false) => (reading = reading.then(() => read(whole)));
   const isShown = () => board && !document.hidden && panel.getClientRects().length > 0;
   setInterval(() => isShown() && refresh(), REFRESH_MS);
+
+  // A tab shows what its period held when last read, and reads it again at once.
+  function choose(period) {
+    if (period === shown.period) return;
+    const known = periods[period] || { top: [], best: null };
+    Object.assign(shown, { period, top: known.top, best: known.best });
+    render();
+    scroller.scrollTop = 0;
+    refresh();
+  }
+  tabs.forEach((tab) => {
+    tab.addEventListener('click', () => choose(tab.dataset.period));
+    tab.addEventListener('pointerup', () => tab.blur());
+  });
   document.addEventListener('visibilitychange', () => isShown() && refresh());
 
   function showName(asking) {
@@ -245,5 +324,5 @@ Module.quarzoWorldTable = (() => {
     else if (pausedByOpening === 'paused' && state !== PLAY.PAUSED) close();
   });
 
-  return { shown, refresh, open, close };
+  return { shown, refresh, open, close, choose };
 })();
