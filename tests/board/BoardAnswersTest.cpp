@@ -16,6 +16,7 @@
 #include "replay/PicturesHash.h"
 #include "replay/Recorder.h"
 #include "shell/scripted/ScriptedHost.h"
+#include "tests/board/support/SubmittedGame.h"
 #include "tests/support/TestAssets.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +31,16 @@ namespace {
 using nlohmann::json;
 
 constexpr double FRAME = 1.0 / 60;
-constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
 constexpr char KEY[] = "a key of at least thirty-two bytes, for tests";
-// Games from the title: one that fires for a while, scores and then types a
-// name into the high-score table whenever it comes up, and one where the
-// ship only waits for the end, which scores nothing.
+// Games from the title: one that fires, scores and types a name into the
+// high-score table whenever it comes up, and one where the ship only waits
+// for the end, which scores nothing.
 constexpr char IDLE[] = "15 down space\n16 up space\n";
-std::string firingScript() {
-    std::string script = std::string(IDLE) + "230 down shift\n";
-    for (int64_t frame = 3000; frame < MAX_FRAMES; frame += 300)
-        script += std::to_string(frame) + " press a\n" + std::to_string(frame + 150) + " press enter\n";
-    return script;
-}
-const std::string FIRING = firingScript();
-#ifdef __SANITIZE_ADDRESS__
-constexpr uint64_t WORKER_MEMORY = ~0ull;
-#else
-constexpr uint64_t WORKER_MEMORY = 1ull << 30;
-#endif
+using submitted::MAX_FRAMES;
+using submitted::WORKER_MEMORY;
+const std::string FIRING = submitted::firingScript();
 
 // The board's database as the test sees it: SQLite underneath, with a clock
 // the test may set and statements the test may make fail.

@@ -13,6 +13,7 @@
 #include "replay/Recorder.h"
 #include "replay/Rules.h"
 #include "shell/scripted/ScriptedHost.h"
+#include "tests/board/support/SubmittedGame.h"
 #include "tests/support/TestAssets.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,11 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
-// A ship that only fires loses its lives within a few levels, whatever the ticket's seed.
-constexpr int64_t MAX_FRAMES = 60 * 60 * 60;
 constexpr int64_t START_MS = 1800000000000;
 constexpr char ADDRESS[] = "192.0.2.7";
-// From the title, firing all game long (a game without points makes no
-// row), and typing a name whenever the high-score table asks for one.
-std::string firingScript() {
-    std::string script = "15 down space\n16 up space\n230 down shift\n";
-    for (int64_t frame = 3000; frame < MAX_FRAMES; frame += 300)
-        script += std::to_string(frame) + " press a\n" + std::to_string(frame + 150) + " press enter\n";
-    return script;
-}
-const std::string FIRING = firingScript();
-// A worker built with AddressSanitizer reserves terabytes of address space
-// for its shadow memory: no limit on it there.
-#ifdef __SANITIZE_ADDRESS__
-constexpr uint64_t WORKER_MEMORY = ~0ull;
-#else
-constexpr uint64_t WORKER_MEMORY = 1ull << 30;
-#endif
+using submitted::MAX_FRAMES;
+using submitted::WORKER_MEMORY;
+const std::string FIRING = submitted::firingScript();
 
 // What a script in the page can do to the game: slow its clock, pause it,
 // answer the calendar its own way. It sits below the recorder, where the
