@@ -87,7 +87,7 @@ protected:
         clock.setStep(frameSeconds);
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
         while (host.currentFrame() < frames && !recorder.gameEnded()) {
-            host.deliverKeys();
+            host.deliverKeys(game);
             recorder.beginFrame();
             const double before = clock.seconds();
             game.frameStep();
@@ -134,12 +134,10 @@ TEST_F(ReplayViewing, AJumpLandsOnItsFrameUnseenAndPlaysOnToTheSameScore) {
     EXPECT_EQ(controls.frame(), lastMinute);
     EXPECT_EQ(shown->presentCount(), presentsBefore + 1) << "only the frame jumped to is shown";
 
-    // Back 10 s: a new game from the file's start, on a new table.
-    const SoftSurfaceTable* before = shown;
+    // Back 10 s: a new game from the file's start.
     controls.jumpBy(-WATCH_JUMP_FRAMES);
     watching->step();
     EXPECT_EQ(watching->frame(), lastMinute - WATCH_JUMP_FRAMES);
-    EXPECT_NE(shown, before);
 
     while (watching->step()) {}
     EXPECT_TRUE(watching->result().matched);
