@@ -282,6 +282,24 @@ def record_games(build, work, tickets):
     return games
 
 
+def scoring_games(build, work, boards):
+    """One game under a ticket of each board's, recorded again under a fresh ticket while it
+    scores nothing (under some seeds the script's shots hit nothing), as the clients never send a
+    game without points: the tickets and the games."""
+    tickets = [board.ticket() for board in boards]
+    games = record_games(build, work, tickets)
+    for attempt in range(5):
+        empty = [i for i, game in enumerate(games) if ReplayFile(game).score == 0]
+        if not empty:
+            break
+        for i in empty:
+            tickets[i] = boards[i].ticket()
+        again = os.path.join(work, "again%d" % attempt)
+        for i, game in zip(empty, record_games(build, again, [tickets[i] for i in empty])):
+            games[i] = game
+    return tickets, games
+
+
 def played_back(build, work, data):
     """The score quarzo-headless plays back from the replay, as a second opinion."""
     path = os.path.join(work, "second-opinion.qzrp")
@@ -307,8 +325,7 @@ def genuine_and_hostile(build, work, fast, timed, recorded):
     """recorded: the tickets and games of an earlier run on another database
     under the same key, or None to record them here."""
     if not recorded:
-        tickets = [fast.ticket() for _ in range(2)] + [timed.ticket()]
-        recorded.extend([tickets, record_games(build, work, tickets)])
+        recorded.extend(scoring_games(build, work, [fast, fast, timed]))
     tickets, (game, other, slow) = recorded
     replay = ReplayFile(game)
     check(replay.ticket == tickets[0]["ticket"], "the replay carries its ticket")
