@@ -13,6 +13,8 @@ public:
     void sleep(int milliseconds) override { real.sleep(milliseconds); }
     void startLevelTimer() override { real.startLevelTimer(); }
     void stopLevelTimer() override { real.stopLevelTimer(); }
+    int levelTimerTicks() override { return real.levelTimerTicks(); }
+    char nextTypedCharacter() override { return real.nextTypedCharacter(); }
     int32_t calendarTime() override { return real.calendarTime(); }
     void showError(const char* text) override { real.showError(text); }
     bool quitRequested() override { return real.quitRequested(); }

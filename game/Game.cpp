@@ -33,7 +33,6 @@ int Game::initialise() {
     pageTime = 1.0;
     titlePage = 6;
     fadeLevel = 255;
-    if (isGdi()) hasFocus = 1;
     titleDrawn = 0;
     state = STATE_TITLE;
     initialised = 1;
@@ -81,7 +80,10 @@ void Game::buildTables() {
     }
 }
 
+// Typed characters and the level timer's ticks are taken as each step begins.
 void Game::frameStep() {
+    takeTypedCharacter();
+    if (isGdi()) takeLevelTimerTicks();
     switch (state) {
         case STATE_PLAY: playStep(); break;
         case STATE_TITLE: titleStep(); break;
@@ -92,6 +94,10 @@ void Game::frameStep() {
             break;
         default: break;
     }
+}
+
+void Game::takeTypedCharacter() {
+    if (const char typed = host.nextTypedCharacter()) typedKey = typed;
 }
 
 void Game::clearPlayfield() {

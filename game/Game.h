@@ -102,6 +102,12 @@ public:
     // Play step.
     void playStep();
     void countdownTick();
+    // gdi: counts down the level timer's ticks the host has seen since the last ask.
+    void takeLevelTimerTicks();
+    // The character typed since the last ask, kept for the name entry.
+    void takeTypedCharacter();
+    // A wait inside a frame step; gdi then takes the ticks that came meanwhile.
+    void wait(int milliseconds);
 
     // Effects.
     void spawnBubbles(int force, double x, double y, int count, int dustLook);
@@ -209,10 +215,8 @@ public:
     int maxFallingBlocks = 0;
     double acceleration = 0;
     int titleDrawn = 0;
-    // Written by the window's thread in the gdi program.
-    std::atomic<int> keyPressed{0};
-    std::atomic<char> lastKey{0};
-    std::atomic<int> hasFocus{0};
+    // The character typed last and not yet taken by the name entry; 0 for none.
+    char typedKey = 0;
     // The host's world table, if it reaches a board (never owned), and what it
     // gave as the world-table page last began.
     WorldTable* worldTable = nullptr;

@@ -9,13 +9,18 @@ public:
 
     // The window the display is opened on (opaque to the game).
     virtual void* window() = 0;
-    // Whether the key with this virtual-key code is held down now.
+    // Whether the key with this virtual-key code is held down now, as far as
+    // the game may see it (not while the gdi window lacks the focus).
     virtual bool keyHeld(int virtualKey) = 0;
     virtual void sleep(int milliseconds) = 0;
-    // The one-second level countdown timer of the gdi program; its ticks call
-    // Game::countdownTick on the window's thread.
+    // The one-second level countdown timer of the gdi program, and its ticks
+    // since the last ask (a stopped timer's ticks not yet asked for are gone).
     virtual void startLevelTimer() = 0;
     virtual void stopLevelTimer() = 0;
+    virtual int levelTimerTicks() { return 0; }
+    // The character typed since the last ask, as typedCharacter gives it
+    // (a later one replaces one not yet asked for); 0 when none was.
+    virtual char nextTypedCharacter() { return 0; }
     // Calendar time in seconds, as the runtime's time().
     virtual int32_t calendarTime() = 0;
     // A message box with caption "Error" and an OK button, no owner window.

@@ -23,14 +23,14 @@ void Game::gameOver() {
         surfaces->drawKeyed(picture, GAME_OVER_X, GAME_OVER_Y);
         surfaces->present();
     }
-    host.sleep(GAME_OVER_MS);
+    wait(GAME_OVER_MS);
     clearPlayfield();
     hideScreen(*this);
     if (isDdraw()) drawPicture(playfieldSurface, 0, 0);
     drawVersion();
     drawBorders();
     showScreen(*this);
-    keyPressed = 0;  // a key pressed during play does not count for the name entry
+    typedKey = 0;  // a key pressed during play does not count for the name entry
     frameTimer->restart();
     showingGameOver = false;
     state = STATE_HISCORE;

@@ -17,7 +17,7 @@ constexpr int KEY_RIGHT = 0x27;
 constexpr int KEY_DOWN = 0x28;
 constexpr int KEY_F8 = 0x77;
 
-// A typed character as the game takes it in lastKey, from any shell: a
+// A typed character as every host hands it to the game: a
 // letter lower-cased, a digit, space or a mark of the font as itself,
 // Backspace 8 and Enter 13; 0 for every other character, which types nothing.
 inline char typedCharacter(unsigned long character) {

@@ -133,7 +133,7 @@ void Game::startLevel() {
     drawHud();
     drawAnnouncement(*this);
     surfaces->present();
-    host.sleep(ANNOUNCEMENT_MS);
+    wait(ANNOUNCEMENT_MS);
     revealShip(*this);
 
     if (isGdi())

@@ -15,11 +15,11 @@ bool pauseEnds(Game& game) { return playKeyHeld(game, KEY_F8) || (game.isGdi() &
 }  // namespace
 
 void Game::pause() {
-    // The countdown may end the level in this step, before the pause (or in
-    // gdi, from the window's thread, during it): that level end must survive.
+    // The countdown may end the level in this step, before the pause: that
+    // level end must survive.
     const int resumeState = state.exchange(STATE_PAUSED);
     if (isGdi()) drawPauseText(*this);
-    host.sleep(ENTRY_SLEEP_MS);
+    wait(ENTRY_SLEEP_MS);
     while (!pauseEnds(*this)) {
         frameTimer->update();
         frameSeconds = frameTimer->seconds();
@@ -27,7 +27,7 @@ void Game::pause() {
         if (isDdraw()) drawPauseText(*this);
         surfaces->present();
     }
-    host.sleep(EXIT_SLEEP_MS);
+    wait(EXIT_SLEEP_MS);
     // The frame goes on from here, as if never paused.
     frameTimer->restart();
     if (isDdraw()) levelClock = host.calendarTime();  // the paused time is not counted

@@ -13,7 +13,7 @@ inline int pixel(double position) { return static_cast<int>(position); }
 inline SurfaceHandle groundPicture(const Game& game) { return game.blockImages->head->surface; }
 inline Entity& shipNode(const Game& game) { return *game.player->head; }
 
-// A key the play reads: the gdi program reads none while its window lacks focus.
+// A key the play reads.
 bool playKeyHeld(Game& game, int virtualKey);
 
 // Ship.cpp: steps 5 to 8 and 11 and 13 of a play step.

@@ -119,6 +119,15 @@ void Game::playStep() {
     movedY = 0;
 }
 
+void Game::takeLevelTimerTicks() {
+    for (int ticks = host.levelTimerTicks(); ticks > 0; --ticks) countdownTick();
+}
+
+void Game::wait(int milliseconds) {
+    host.sleep(milliseconds);
+    if (isGdi()) takeLevelTimerTicks();
+}
+
 // One second of level time; none counts while paused, during an explosion or
 // after the last life.
 void Game::countdownTick() {

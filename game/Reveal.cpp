@@ -23,7 +23,7 @@ void Game::revealSprite(SurfaceHandle surface, double x, double y) {
         surfaces->drawKeyed(surface, pixel(x), pixel(y));
         surfaces->present();
         restoreTint(*surfaces, previous);
-        host.sleep(PASS_SLEEP_MS);
+        wait(PASS_SLEEP_MS);
     }
     frameTimer->restart();  // the passes, and any wait before them, are no frame
 }

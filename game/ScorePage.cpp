@@ -52,8 +52,8 @@ void typeKey(Game& game, char key) {
 // Keys count only once the new row has arrived on the panel; Enter ends the
 // entry, saves the table and keeps the page up for 14 more seconds.
 void takeNameKey(Game& game) {
-    if (game.entryRow <= 0 || game.highScores[game.entryRow - 1].curX != ROW_ON_PANEL_X || !game.keyPressed) return;
-    const char key = game.lastKey;
+    if (game.entryRow <= 0 || game.highScores[game.entryRow - 1].curX != ROW_ON_PANEL_X || !game.typedKey) return;
+    const char key = game.typedKey;
     if (key == KEY_ENTER) {
         game.confirmEntry();
         game.fadeLevel = 255;
@@ -61,7 +61,7 @@ void takeNameKey(Game& game) {
     } else {
         typeKey(game, key);
     }
-    game.keyPressed = 0;
+    game.typedKey = 0;
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ bool slowDown(double& velocity, double acceleration) {
 
 }  // namespace
 
+// gdi: the level timer's ticks that came while the game waited for this key are taken first.
 bool playKeyHeld(Game& game, int virtualKey) {
-    if (game.isGdi() && !game.hasFocus) return false;
+    if (game.isGdi()) game.takeLevelTimerTicks();
     return game.host.keyHeld(virtualKey);
 }
 

@@ -94,8 +94,8 @@ void Game::titleStep() {
     if (drawTitlePage(*this)) pageTime += frameSeconds;
     surfaces->present();
 
-    // Space types into a name rather than starting a game; the gdi window must have the focus.
-    if (host.keyHeld(KEY_SPACE) && entryRow == 0 && (isDdraw() || hasFocus)) startGame();
+    // Space types into a name rather than starting a game.
+    if (host.keyHeld(KEY_SPACE) && entryRow == 0) startGame();
 }
 
 void Game::startGame() {

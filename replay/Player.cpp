@@ -43,10 +43,11 @@ public:
     bool keyHeld(int virtualKey) override { return player.takeKey(virtualKey); }
     void sleep(int milliseconds) override {
         if (waitHost) waitHost->sleep(milliseconds);
-        player.countTicks();
     }
     void startLevelTimer() override {}
     void stopLevelTimer() override {}
+    int levelTimerTicks() override { return player.takeTicks(); }
+    char nextTypedCharacter() override { return player.takeTyped(); }
     int32_t calendarTime() override {
         TapeRecord record;
         if (player.take(TapeTag::calendar, record)) lastCalendar = static_cast<int32_t>(record.value);
@@ -81,17 +82,29 @@ void ReplayPlayer::differ() {
     drifted = true;
 }
 
-void ReplayPlayer::countTicks() {
+bool ReplayPlayer::nextIs(TapeTag tag) const {
     TapeTag next;
+    return !drifted && reader.peek(next) && next == tag;
+}
+
+// Ticks that stand before a frame record were seen between the steps: the
+// step's first ask takes them.
+int ReplayPlayer::takeTicks() {
+    int ticks = ticksBeforeFrame;
+    ticksBeforeFrame = 0;
     TapeRecord record;
-    while (!drifted && playing && reader.peek(next) && next == TapeTag::levelTimer && reader.next(record)) {
-        if (tickObserver) tickObserver();
-        playing->countdownTick();
-    }
+    while (nextIs(TapeTag::levelTimer) && reader.next(record)) ++ticks;
+    if (tickObserver)
+        for (int tick = 0; tick < ticks; ++tick) tickObserver();
+    return ticks;
+}
+
+char ReplayPlayer::takeTyped() {
+    TapeRecord record;
+    return nextIs(TapeTag::typed) && reader.next(record) ? static_cast<char>(record.value) : 0;
 }
 
 bool ReplayPlayer::take(TapeTag tag, TapeRecord& record) {
-    countTicks();
     TapeTag next;
     if (drifted || !reader.peek(next) || next != tag || !reader.next(record)) {
         differ();
@@ -101,7 +114,6 @@ bool ReplayPlayer::take(TapeTag tag, TapeRecord& record) {
 }
 
 bool ReplayPlayer::takeKey(int virtualKey) {
-    countTicks();
     TapeTag next;
     TapeRecord record;
     if (!drifted && reader.peek(next) && (next == TapeTag::keyUp || next == TapeTag::keyDown) && reader.next(record) &&
@@ -111,17 +123,7 @@ bool ReplayPlayer::takeKey(int virtualKey) {
     return true;
 }
 
-void ReplayPlayer::deliverTyped(Game& game) {
-    TapeTag next;
-    TapeRecord record;
-    if (reader.peek(next) && next == TapeTag::typed && reader.next(record)) {
-        game.lastKey = static_cast<char>(record.value);
-        game.keyPressed = 1;
-    }
-}
-
 void ReplayPlayer::begin(Game& g) {
-    playing = &g;
     started = true;
     g.startGame();
     finishStep(g);
@@ -131,15 +133,13 @@ bool ReplayPlayer::step(Game& game) {
     if (done) return false;
     TapeTag next;
     TapeRecord record;
-    countTicks();
+    while (nextIs(TapeTag::levelTimer) && reader.next(record)) ++ticksBeforeFrame;
     if (!reader.peek(next)) {
         // A finished game's tape goes on past its game over; a stopped recording ends anywhere.
         if (replay.header.finished) differ();
         return stop();
     }
     if (!take(TapeTag::frame, record)) return stop();
-    deliverTyped(game);
-    countTicks();
     game.frameStep();
     finishStep(game);
     return !done;

@@ -43,7 +43,7 @@ public:
     bool step(Game& game);
     bool ended() const { return done; }
     PlaybackResult result() const { return outcome; }
-    // Called for each gdi level timer tick the tape hands the game, before it counts down.
+    // Called for each gdi level timer tick the tape hands the game.
     void onLevelTimerTick(std::function<void()> observer) { tickObserver = std::move(observer); }
 
 private:
@@ -54,11 +54,11 @@ private:
 
     // The next record, if it has this tag; else the game has drifted.
     bool take(TapeTag tag, TapeRecord& record);
+    bool nextIs(TapeTag tag) const;
     bool takeKey(int virtualKey);
-    // gdi: the level timer's ticks that stand next on the tape, counted down
-    // where the recorded game's thread saw them.
-    void countTicks();
-    void deliverTyped(Game& game);
+    // gdi: the level timer's ticks that stand next on the tape.
+    int takeTicks();
+    char takeTyped();
     void differ();
     void finishStep(Game& game);
     bool stop();
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<TapeClock> tapeClock;
     PlaybackResult outcome;
     std::function<void()> tickObserver;
-    Game* playing = nullptr;  // the game begun, which the ticks count down
+    int ticksBeforeFrame = 0;  // taken from before the step's frame record, not yet asked for
     int64_t lastCounter;
     bool started = false;
     bool drifted = false;

@@ -1,16 +1,17 @@
 #include "replay/Recorder.h"
 
+#include "game/ForwardingClock.h"
 #include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "replay/StateHash.h"
 
 #include <string>
+#include <utility>
 
-class ReplayRecorder::RecordingClock final : public Clock {
+class ReplayRecorder::RecordingClock final : public ForwardingClock {
 public:
-    RecordingClock(ReplayRecorder& recorder, Clock& real) : recorder(recorder), real(real) {}
+    RecordingClock(ReplayRecorder& recorder, Clock& real) : ForwardingClock(real), recorder(recorder) {}
 
-    bool performanceFrequency(int64_t& frequency) override { return real.performanceFrequency(frequency); }
     int64_t performanceCounter() override {
         const int64_t value = real.performanceCounter();
         recorder.lastCounter = value;
@@ -26,7 +27,6 @@ public:
 
 private:
     ReplayRecorder& recorder;
-    Clock& real;
 };
 
 class ReplayRecorder::RecordingHost final : public ForwardingHost {
@@ -37,6 +37,17 @@ public:
         const bool held = real.keyHeld(virtualKey);
         if (recorder.active) recorder.tape.key(virtualKey, held);
         return held;
+    }
+    int levelTimerTicks() override {
+        const int ticks = real.levelTimerTicks() + std::exchange(recorder.ticksToHandOn, 0);
+        if (recorder.active)
+            for (int tick = 0; tick < ticks; ++tick) recorder.tape.levelTimer();
+        return ticks;
+    }
+    char nextTypedCharacter() override {
+        const char typed = real.nextTypedCharacter();
+        if (recorder.active && typed) recorder.tape.typed(typed);
+        return typed;
     }
     int32_t calendarTime() override {
         const int32_t value = recorder.calendar(real.calendarTime());
@@ -73,12 +84,6 @@ void ReplayRecorder::describe(uint64_t picturesHash, const std::string& programV
     header.program = program;
 }
 
-void ReplayRecorder::levelTimerTick() {
-    if (!game) return;
-    if (active) tape.levelTimer();
-    game->countdownTick();
-}
-
 void ReplayRecorder::runUnderTicket(const std::string& ticket, int32_t seed) {
     nextTicket = ticket;
     ticketSeed = seed;
@@ -102,7 +107,6 @@ void ReplayRecorder::start() {
     int64_t frequency = 0;
     header.counterFrequency = wrappedClock->performanceFrequency(frequency) ? frequency : 0;
     header.startCounter = lastCounter;
-    typedPending = false;
     ended = false;
     active = true;
 }
@@ -117,17 +121,6 @@ void ReplayRecorder::finish(const char* name) {
     ended = true;
 }
 
-// A character the shell handed over shows as keyPressed until the game takes it.
-void ReplayRecorder::noteTyped() {
-    if (!game) return;
-    if (!game->keyPressed) {
-        typedPending = false;
-    } else if (!typedPending) {
-        tape.typed(game->lastKey);
-        typedPending = true;
-    }
-}
-
 void ReplayRecorder::beginFrame() {
     if (!active) return;
     if (header.frames >= MAX_REPLAY_FRAMES) {
@@ -135,7 +128,6 @@ void ReplayRecorder::beginFrame() {
         return;
     }
     tape.frame();
-    noteTyped();
     header.frames += 1;
 }
 

@@ -28,10 +28,10 @@ public:
     // (REPLAY_PROGRAM_*) for the header.
     void describe(uint64_t picturesHash, const std::string& programVersion, uint8_t program);
 
-    // gdi: the level timer ticked and the game's thread sees it now. The tick
-    // is counted down here, on that thread, and goes on the tape where it
-    // fell among the game's reads, so the replay counts it at the same point.
-    void levelTimerTick();
+    // gdi: the level timer ticked, for a driver that counts the ticks itself
+    // (ScriptedHost::deliverTimerTicks): the game's next ask takes it with
+    // the host's, and the tape holds it there.
+    void levelTimerTick() { ++ticksToHandOn; }
 
     // The next game runs under a world-table ticket: its calendar starts at
     // the ticket's seed (so the board chose every level's random numbers),
@@ -63,7 +63,6 @@ private:
     void start();
     int32_t calendar(int32_t real) const;
     void finish(const char* name);
-    void noteTyped();
 
     std::unique_ptr<RecordingHost> wrappedHost;
     std::unique_ptr<RecordingClock> wrappedClock;
@@ -72,8 +71,8 @@ private:
     ReplayHeader header;
     bool active = false;
     bool ended = false;
-    bool typedPending = false;  // the game has not yet taken the last character noted
-    int64_t lastCounter = 0;    // the last clock reading passed through, recorded or not
+    int64_t lastCounter = 0;  // the last clock reading passed through, recorded or not
+    int ticksToHandOn = 0;
     uint32_t lastCheckpointFrame = 0;
     uint64_t lastCheckpointHash = 0;
     std::string nextTicket;

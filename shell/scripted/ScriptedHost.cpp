@@ -74,7 +74,7 @@ void ScriptedHost::holdKey(int virtualKey, bool isHeld) {
         held.erase(virtualKey);
 }
 
-void ScriptedHost::deliverKeys(Game& game) {
+void ScriptedHost::deliverKeys() {
     const int64_t frame = currentFrame();
     for (; nextTyped < script.size() && script[nextTyped].frame <= frame; ++nextTyped) {
         const ScriptEvent& event = script[nextTyped];
@@ -82,21 +82,27 @@ void ScriptedHost::deliverKeys(Game& game) {
         if (event.type == ScriptEvent::up) continue;
         // What the Windows programs get as WM_CHAR; keys that type nothing reach no one.
         const char typed = typedCharacter(characterOf(event.key, typingShifted));
-        if (!typed) continue;
-        game.lastKey = typed;
-        game.keyPressed = 1;
+        if (typed) typedKey = typed;
     }
 }
 
-void ScriptedHost::deliverTimerTicks(Game& game) {
-    deliverTimerTicks([&game] { game.countdownTick(); });
+char ScriptedHost::nextTypedCharacter() {
+    const char typed = typedKey;
+    typedKey = 0;
+    return typed;
 }
+
+int ScriptedHost::dueTicks() {
+    int ticks = 0;
+    for (; timerRunning && clock.seconds() + 1e-9 >= nextTick; ++ticks) nextTick += 1.0;
+    return ticks;
+}
+
+int ScriptedHost::levelTimerTicks() { return driverDeliversTicks ? 0 : dueTicks(); }
 
 void ScriptedHost::deliverTimerTicks(const std::function<void()>& tick) {
-    while (timerRunning && clock.seconds() + 1e-9 >= nextTick) {
-        nextTick += 1.0;
-        tick();
-    }
+    driverDeliversTicks = true;
+    for (int ticks = dueTicks(); ticks > 0; --ticks) tick();
 }
 
 void ScriptedHost::sleep(int milliseconds) {

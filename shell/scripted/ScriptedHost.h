@@ -4,7 +4,6 @@
 // script of frames, the clock is fake (sleeps cost no real time), and the
 // level timer ticks by that clock.
 
-#include "game/Game.h"
 #include "game/GameHost.h"
 #include "core/FakeClock.h"
 #include "shell/FileLock.h"
@@ -15,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class Game;
 
 struct ScriptEvent {
     enum Type { down, up, press };
@@ -37,17 +38,21 @@ public:
     // Every event of the script has reached the game.
     bool scriptDone() const { return nextHeld >= script.size() && nextTyped >= script.size(); }
 
-    // What the shell does between frame steps: deliver the characters typed by
-    // the key-downs due by now (a US layout, Shift as held in the script) to the
-    // game, and the level timer's ticks due by now.
-    void deliverKeys(Game& game);
-    void deliverTimerTicks(Game& game);
-    // ... each tick handed to this instead (a recorder counts it down).
+    // What the window's thread does between frame steps: the characters typed
+    // by the key-downs due by now (a US layout, Shift as held in the script)
+    // are handed on, the last one waiting for the game's next ask.
+    void deliverKeys();
+    void deliverKeys(Game&) { deliverKeys(); }  // for drivers that still name the game
+    // For a driver that hands the ticks to the game another way (through a
+    // recorder's levelTimerTick, as many or as few as it likes): each due by
+    // now goes to tick, and from the first call on the game's asks here find none.
     void deliverTimerTicks(const std::function<void()>& tick);
+    // Types a character for the game's next ask, as a key-down would.
+    void type(char character) { typedKey = character; }
 
     // Called whenever the game waits inside a frame step (each sleep and each
     // poll of a held key), where the real shell's other thread would go on:
-    // quarzo-headless delivers timer ticks and takes screenshots there.
+    // quarzo-headless takes screenshots there.
     std::function<void()> onWait;
 
     // Direct control for tests.
@@ -62,6 +67,9 @@ public:
     void sleep(int milliseconds) override;
     void startLevelTimer() override;
     void stopLevelTimer() override;
+    // The ticks due by the fake clock since the last ask, while the timer runs.
+    int levelTimerTicks() override;
+    char nextTypedCharacter() override;
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return quit; }
@@ -71,6 +79,7 @@ public:
 
 private:
     void applyHeldKeys();
+    int dueTicks();
 
     FakeClock& clock;
     double frameSeconds;
@@ -79,8 +88,10 @@ private:
     size_t nextTyped = 0;  // first key-down event not yet delivered
     std::set<int> held;
     bool typingShifted = false;  // Shift as of the last key-down delivered
+    char typedKey = 0;           // delivered, not yet asked for
     bool timerRunning = false;
     double nextTick = 0;
+    bool driverDeliversTicks = false;
     bool quit = false;
     int64_t slept = 0;
     std::vector<std::string> shownErrors;

@@ -40,10 +40,7 @@ void releaseAllKeys() {
     inputHost->releaseAllKeys();
 }
 
-void typeKey(char key) {
-    inputGame->lastKey = key;
-    inputGame->keyPressed = 1;
-}
+void typeKey(char key) { inputHost->type(key); }
 
 // The page's scripts (touch, gamepad, name field) call these.
 extern "C" {
@@ -55,9 +52,10 @@ EMSCRIPTEN_KEEPALIVE void quarzoHoldKey(int source, int virtualKey, int held) {
 // What a character types by the game's rule (0 for nothing), for the name field.
 EMSCRIPTEN_KEEPALIVE int quarzoTypedCharacter(unsigned long character) { return typedCharacter(character); }
 
-// Types a key the game has not yet been given; 0 while the previous one waits to be taken.
+// Types a key the game has not yet been given; 0 while the previous one waits
+// to be asked for or, asked for, to be taken by the name entry.
 EMSCRIPTEN_KEEPALIVE int quarzoTypeKey(int key) {
-    if (inputGame->keyPressed) return 0;
+    if (inputHost->typedWaiting() || inputGame->typedKey) return 0;
     typeKey(static_cast<char>(key));
     return 1;
 }

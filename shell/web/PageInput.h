@@ -17,5 +17,5 @@ void holdKey(InputSource source, int virtualKey, bool held);
 bool keyHeldByAny(int virtualKey);
 // Everything held by every source, as when the page loses the focus.
 void releaseAllKeys();
-// Hands a typed character (Game.lastKey) to the game, replacing one not yet taken.
+// Hands a typed character to the game's next ask, replacing one not yet asked for.
 void typeKey(char key);

@@ -17,12 +17,20 @@ public:
 
     void setKeyHeld(int virtualKey, bool held);
     void releaseAllKeys() { held.fill(false); }
+    // A typed character for the game's next ask, replacing one not yet asked for.
+    void type(char character) { typed = character; }
+    bool typedWaiting() const { return typed != 0; }
 
     void* window() override { return nullptr; }
     bool keyHeld(int virtualKey) override;
     void sleep(int milliseconds) override;
     void startLevelTimer() override {}
     void stopLevelTimer() override {}
+    char nextTypedCharacter() override {
+        const char character = typed;
+        typed = 0;
+        return character;
+    }
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return false; }
@@ -30,6 +38,7 @@ public:
 
 private:
     std::array<bool, 256> held{};
+    char typed = 0;
     int32_t startTime;
 };
 

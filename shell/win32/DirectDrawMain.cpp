@@ -53,7 +53,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE) host.requestQuit();
             return 0;
-        case WM_CHAR: deliverTypedCharacter(game, wParam); return 0;
+        case WM_CHAR: host.typeCharacter(wParam); return 0;
         case WM_SYSKEYDOWN:
         case WM_SYSCHAR:
             if (inWindow() && takeWholeScreenKey(window, message, wParam, lParam)) return 0;
@@ -98,7 +98,7 @@ void takeMessages() {
         // A key-down's typed character comes as WM_CHAR in a later turn.
         if (message.message == WM_KEYDOWN) TranslateMessage(&message);
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.requestQuit();
-        if (message.message == WM_CHAR) deliverTypedCharacter(game, message.wParam);
+        if (message.message == WM_CHAR) host.typeCharacter(message.wParam);
         return;
     }
 }

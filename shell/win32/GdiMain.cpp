@@ -1,7 +1,7 @@
 // quarzo-gdi: the game in an ordinary window. The game runs 60 frames a
 // second on a thread of its own while this thread pumps the window's
 // messages: typed keys, focus, repaints, the level timer's ticks (counted
-// here, taken by the game's thread) and replay files dropped on the window.
+// here, asked for by the game) and replay files dropped on the window.
 // Every game is recorded; between games the game's thread may watch a replay.
 
 #include "game/Game.h"
@@ -86,7 +86,7 @@ void watchWhatWasAsked() {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CHAR:
-            if (!watchControls.active) deliverTypedCharacter(game, wParam);
+            if (!watchControls.active) host.typeCharacter(wParam);
             return 0;
         case WM_KEYDOWN:
             if (watchControls.active && watchControls.keyDown(wParam)) return 0;
@@ -99,10 +99,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_TIMER: host.countLevelTimerTick(); return 0;
         case WM_LEVEL_TIMER: host.applyLevelTimerRequest(wParam); return 0;
         case WM_SETFOCUS:
-            game.hasFocus = 1;
+            host.setFocused(true);
             presentIfOpen();
             break;
-        case WM_KILLFOCUS: game.hasFocus = 0; return 0;
+        case WM_KILLFOCUS: host.setFocused(false); return 0;
         case WM_PAINT: repaint(window); return 0;
         case WM_DESTROY:
             host.requestQuit();
@@ -124,7 +124,6 @@ void gameThreadMain() {
         watchWhatWasAsked();
         loop.runFrame([] {
             keeper.beginFrame();
-            host.takeLevelTimerTicks();
             game.frameStep();
             keeper.endFrame();
             worldTableLink.afterFrameStep();
@@ -146,7 +145,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     }
     frameLog.mark("initialised");
     keeper.attach(game, REPLAY_PROGRAM_GDI);
-    host.onLevelTimerTick = [] { keeper.levelTimerTick(); };
     watchRequest.ask(watchFileAsked());
     DragAcceptFiles(window, TRUE);
     worldTableLink.start(commandLine, game, window, keeper);

@@ -85,10 +85,3 @@ bool takeWholeScreenKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         coverWholeScreen(window, style);
     return true;
 }
-
-void deliverTypedCharacter(Game& game, WPARAM character) {
-    const char typed = typedCharacter(character);
-    if (!typed) return;
-    game.lastKey = typed;
-    game.keyPressed = 1;
-}

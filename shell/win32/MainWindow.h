@@ -2,9 +2,7 @@
 
 // What both programs do with their one window: the class "Quarzo", the
 // window itself (a client area of 640 x 480 to start, resizable), the loading
-// line, the window's own keys, and typed keys handed to the game.
-
-#include "game/Game.h"
+// line and the window's own keys.
 
 #include <windows.h>
 
@@ -16,6 +14,3 @@ void drawLoadingLine(HWND window);
 // the whole screen; the character it types after is taken too. True when the
 // message was one of them and has been handled.
 bool takeWholeScreenKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// A WM_CHAR's character as the game reads it: lastKey, then keyPressed.
-// Characters that type nothing are not delivered.
-void deliverTypedCharacter(Game& game, WPARAM character);

@@ -53,8 +53,6 @@ public:
     // step is written out, and handed to onFinished.
     void beginFrame();
     void endFrame();
-    // gdi, on the game's thread: the level timer ticked.
-    void levelTimerTick() { recorder.levelTimerTick(); }
     // The program ends: a game still running is kept as far as it went.
     void finishAtExit();
 

@@ -1,16 +1,15 @@
 #include "shell/win32/Win32Host.h"
 
+#include "game/Keys.h"
+
 #include <ctime>
 
-bool Win32Host::keyHeld(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+bool Win32Host::keyHeld(int virtualKey) { return keysVisible && (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
-void Win32Host::sleep(int milliseconds) {
-    Sleep(static_cast<DWORD>(milliseconds));
-    takeLevelTimerTicks();
-}
+void Win32Host::sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
-void Win32Host::takeLevelTimerTicks() {
-    for (int ticks = pendingTicks.exchange(0); ticks > 0 && onLevelTimerTick; --ticks) onLevelTimerTick();
+void Win32Host::typeCharacter(WPARAM character) {
+    if (const char typed = typedCharacter(character)) typedKey = typed;
 }
 
 int32_t Win32Host::calendarTime() { return static_cast<int32_t>(std::time(nullptr)); }

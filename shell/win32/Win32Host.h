@@ -1,8 +1,9 @@
 #pragma once
 
-// What the game needs from Windows: the keyboard's state, sleeping, the
-// one-second level timer on the main window, the calendar, error boxes, the
-// program's quit flag and the lock on score.dat.
+// What the game needs from Windows: the keyboard's state, typed characters,
+// sleeping, the one-second level timer on the main window, the calendar,
+// error boxes, the program's quit flag and the lock on score.dat. The window
+// procedure, on its own thread, hands on what the game asks for here.
 
 #include "game/GameHost.h"
 #include "shell/FileLock.h"
@@ -10,7 +11,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <functional>
 
 // Asks the main window's thread to start (wParam 1) or stop (0) the level
 // timer: a window timer can only be set by the thread that owns the window.
@@ -31,6 +31,8 @@ public:
         setLevelTimer(false);
         pendingTicks = 0;
     }
+    int levelTimerTicks() override { return pendingTicks.exchange(0); }
+    char nextTypedCharacter() override { return typedKey.exchange(0); }
     int32_t calendarTime() override;
     void showError(const char* text) override;
     bool quitRequested() override { return quit; }
@@ -43,12 +45,12 @@ public:
     void applyLevelTimerRequest(WPARAM start);
 
     // gdi: the window's thread only counts the level timer's ticks (WM_TIMER);
-    // the game's thread takes them before each frame step and after each
-    // sleep, and hands each to onLevelTimerTick, so a replay holds them where
-    // the game saw them.
+    // the game asks for them.
     void countLevelTimerTick() { ++pendingTicks; }
-    void takeLevelTimerTicks();
-    std::function<void()> onLevelTimerTick;  // set before the game's thread starts
+    // A WM_CHAR's character; characters that type nothing are dropped.
+    void typeCharacter(WPARAM character);
+    // gdi: while the window lacks the focus the game sees no key held.
+    void setFocused(bool focused) { keysVisible = focused; }
 
 private:
     void setLevelTimer(bool start);
@@ -56,5 +58,7 @@ private:
     std::atomic<HWND> mainWindow{nullptr};
     std::atomic<bool> quit{false};
     std::atomic<int> pendingTicks{0};
+    std::atomic<char> typedKey{0};
+    std::atomic<bool> keysVisible{true};
     FileLock fileLock;
 };

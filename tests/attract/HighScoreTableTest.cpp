@@ -135,9 +135,10 @@ TEST_P(NameEntry, TypesWhatTheKeyShows) {
     fx.host.setScript(script);
     for (int64_t frame = 1; frame <= script.back().frame; ++frame) {
         fx.clock.advance(fx.step);
-        fx.host.deliverKeys(game);
+        fx.host.deliverKeys();
+        game.takeTypedCharacter();
         game.drawScorePage(1);
-        EXPECT_EQ(game.keyPressed, 0);
+        EXPECT_EQ(game.typedKey, 0);
     }
     EXPECT_EQ(std::string(row.name), c.name) << c.what;
     EXPECT_EQ(game.entryCursor, c.cursor) << c.what;
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "period comma minus slash shift+slash shift+1 shift+semicolon shift+0 shift+equal space 7",
                   ".,-/?!:)+ 7" + std::string(14, 'z'), 11}));
 
-// What a WM_CHAR character (or a browser's typed key) puts in lastKey.
+// What a WM_CHAR character (or a browser's typed key) types.
 TEST(TypedCharacter, KeepsWhatTheFontCanShow) {
     const std::pair<unsigned long, char> cases[] = {
         {'A', 'a'}, {'q', 'q'}, {'5', '5'}, {'.', '.'}, {',', ','}, {'!', '!'}, {'?', '?'}, {':', ':'}, {'/', '/'},
@@ -174,10 +175,10 @@ TEST(NameEntry, WaitsForTheRowToArrive) {
     Game& game = fx.game;
     game.entryRow = 1;
     game.highScores[0].curX = 640;
-    game.lastKey = 'k';
-    game.keyPressed = 1;
+    fx.host.type('k');
+    game.takeTypedCharacter();
     game.drawScorePage(1);
-    EXPECT_EQ(game.keyPressed, 1);
+    EXPECT_EQ(game.typedKey, 'k');
     EXPECT_EQ(std::string(game.highScores[0].name), "........the kites........");
 }
 

@@ -113,7 +113,6 @@ TEST_P(Title, CreditsWaitForTheScoreRowsToBeHome) {
 
 struct SpaceCase {
     Build build;
-    int hasFocus;
     int entryRow;
     bool starts;
 };
@@ -121,12 +120,11 @@ struct SpaceCase {
 class SpaceToPlay : public ::testing::TestWithParam<SpaceCase> {};
 
 // Starting a game clears titleDrawn, which every title frame sets again.
-TEST_P(SpaceToPlay, StartsAGameOnlyWhenNoNameIsTypedAndGdiHasTheFocus) {
+TEST_P(SpaceToPlay, StartsAGameOnlyWhenNoNameIsTyped) {
     const SpaceCase c = GetParam();
     GameFixture fx(c.build);
     fx.start();
     fx.frame();
-    fx.game.hasFocus = c.hasFocus;
     fx.game.entryRow = c.entryRow;
     fx.host.holdKey(KEY_SPACE, true);
     fx.frame();
@@ -135,6 +133,5 @@ TEST_P(SpaceToPlay, StartsAGameOnlyWhenNoNameIsTypedAndGdiHasTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, Title, ::testing::Values(Build::gdi, Build::ddraw));
 INSTANTIATE_TEST_SUITE_P(Cases, SpaceToPlay,
-                         ::testing::Values(SpaceCase{Build::gdi, 1, 0, true}, SpaceCase{Build::gdi, 0, 0, false},
-                                           SpaceCase{Build::gdi, 1, 1, false}, SpaceCase{Build::ddraw, 0, 0, true},
-                                           SpaceCase{Build::ddraw, 0, 3, false}));
+                         ::testing::Values(SpaceCase{Build::gdi, 0, true}, SpaceCase{Build::gdi, 1, false},
+                                           SpaceCase{Build::ddraw, 0, true}, SpaceCase{Build::ddraw, 3, false}));

@@ -28,7 +28,6 @@ TEST_P(GameStart, InitialisesEverything) {
     EXPECT_EQ(game.pageTime, 1.0);
     EXPECT_EQ(game.fadeLevel, 255);
     EXPECT_EQ(game.lightLineX, 640);
-    EXPECT_EQ(game.hasFocus, GetParam() == Build::gdi ? 1 : 0);
     EXPECT_EQ(game.columnX[19], 608);
     EXPECT_EQ(game.rowY[26], 416);
     EXPECT_DOUBLE_EQ(game.cosTable[0], 96.0);

@@ -105,13 +105,13 @@ TEST_P(EnergyAndLives, EndsTheGameAfterTheLastLifesExplosion) {
     keepSomethingMoving();
     game.lives = 1;
     game.energy = -1;
-    game.keyPressed = 1;
+    game.typedKey = 'k';
     fx.frame();
     EXPECT_EQ(game.lives, 0);
     const int frames = framesWhile(STATE_PLAY, 400);
     EXPECT_NEAR(frames, 240, 1);
     EXPECT_EQ(game.state, STATE_HISCORE);
-    EXPECT_EQ(game.keyPressed, 0);
+    EXPECT_EQ(game.typedKey, 0);
     EXPECT_EQ(game.fallingBlocks->count, 0);
     ASSERT_FALSE(fx.host.longSleeps.empty());
     EXPECT_EQ(fx.host.longSleeps.back().milliseconds, 5000);

@@ -60,16 +60,11 @@ TEST_P(Pause, KeepsALevelEndThatCameBeforeIt) {
     EXPECT_EQ(game.state, STATE_NEXT_LEVEL);
 }
 
-TEST(PauseGdi, NeedsTheWindowsFocusAndEndsWhenTheProgramQuits) {
+TEST(PauseGdi, EndsWhenTheProgramQuits) {
     PlayFixture fx(Build::gdi);
     fx.startPlaying();
     fx.frame();
-    fx.game.hasFocus = 0;
-    fx.scripted.holdKey(KEY_F8, true);
-    fx.frame();
     EXPECT_EQ(fx.host.slept, 3127);
-    fx.scripted.holdKey(KEY_F8, false);
-    fx.game.hasFocus = 1;
     const int64_t now = fx.scripted.currentFrame();
     fx.scripted.setScript({{now, ScriptEvent::down, KEY_F8}, {now + 2, ScriptEvent::up, KEY_F8}});
     fx.scripted.requestQuit();

@@ -50,7 +50,7 @@ void WatchingHost::sleep(int milliseconds) {
         longSleeps.push_back(
             {milliseconds, static_cast<SoftSurfaceTable*>(game->surfaces)->screenImage(), game->showingGameOver});
     slept += milliseconds;
-    inner.sleep(milliseconds);
+    real.sleep(milliseconds);
 }
 
 PlayFixture::PlayFixture(Build build, double frameSeconds)
@@ -99,9 +99,8 @@ void PlayFixture::startPlaying() {
 }
 
 void PlayFixture::frame() {
-    scripted.deliverKeys(game);
+    scripted.deliverKeys();
     game.frameStep();
-    scripted.deliverTimerTicks(game);
 }
 
 void PlayFixture::frames(int count) {

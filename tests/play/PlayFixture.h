@@ -5,6 +5,7 @@
 // back from the screen, and each sleep of 100 ms or more keeps the picture
 // shown while it lasted (announcements, pause, game over).
 
+#include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "core/FakeClock.h"
@@ -14,19 +15,12 @@
 #include <vector>
 
 // Forwards to the scripted host and watches the long sleeps.
-class WatchingHost final : public GameHost {
+class WatchingHost final : public ForwardingHost {
 public:
-    explicit WatchingHost(ScriptedHost& scripted) : inner(scripted) {}
+    explicit WatchingHost(ScriptedHost& scripted) : ForwardingHost(scripted) {}
     void watch(Game& watched) { game = &watched; }
 
-    void* window() override { return inner.window(); }
-    bool keyHeld(int virtualKey) override { return inner.keyHeld(virtualKey); }
     void sleep(int milliseconds) override;
-    void startLevelTimer() override { inner.startLevelTimer(); }
-    void stopLevelTimer() override { inner.stopLevelTimer(); }
-    int32_t calendarTime() override { return inner.calendarTime(); }
-    void showError(const char* text) override { inner.showError(text); }
-    bool quitRequested() override { return inner.quitRequested(); }
 
     struct LongSleep {
         int milliseconds;
@@ -37,7 +31,6 @@ public:
     int64_t slept = 0;
 
 private:
-    ScriptedHost& inner;
     Game* game = nullptr;
 };
 

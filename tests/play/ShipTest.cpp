@@ -105,11 +105,4 @@ TEST_P(Ship, TrailsADustPuffOnEveryTenthPixel) {
     EXPECT_EQ(puff->next, nullptr);
 }
 
-TEST_P(Ship, TheGdiWindowSteersOnlyWithFocus) {
-    fx.game.hasFocus = 0;
-    hold({KEY_RIGHT});
-    fx.frame();
-    EXPECT_EQ(ship().velX, fx.isGdi() ? 0.0 : 0.5);
-}
-
 INSTANTIATE_TEST_SUITE_P(BothBuilds, Ship, ::testing::Values(Build::gdi, Build::ddraw));

@@ -3,6 +3,7 @@
 // a tape edited anywhere the game's course depends on says at which frame it
 // drifted.
 
+#include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
 #include "replay/PackedFile.h"
@@ -76,34 +77,69 @@ protected:
         fs::remove_all(dir, ignored);
     }
 
-    // The game the script plays, recorded as the headless tool records it.
-    Replay record(long long frames, Build build = Build::ddraw, const std::string& ticket = "", int32_t seed = 0) {
+    // What the gdi window's thread does beside the script: the focus goes to
+    // another window for a while in play and in the name entry (no key held
+    // reaches the game then), and characters are typed on the title and in
+    // the name entry.
+    class WindowSide final : public ForwardingHost {
+    public:
+        WindowSide(ScriptedHost& scripted, Game*& game) : ForwardingHost(scripted), scripted(scripted), game(game) {}
+
+        void frameBegins() {
+            const bool inPlay = game->state == STATE_PLAY && !game->showingGameOver;
+            const bool inEntry = game->entryRow > 0;
+            if ((inPlay && ++playFrames == FOCUS_LOST_AT) || (inEntry && ++entryFrames == FOCUS_LOST_AT))
+                unfocusedLeft = UNFOCUSED_FRAMES;
+            focused = unfocusedLeft == 0;
+            if (!focused) --unfocusedLeft;
+            if (game->state == STATE_TITLE && game->entryRow == 0 && ++titleFrames % 7 == 0) scripted.type('q');
+            if (inEntry && entryFrames % 5 == 0) scripted.type(static_cast<char>('a' + entryFrames % 26));
+            unfocusedFrames += !focused;
+        }
+        bool keyHeld(int virtualKey) override { return focused && real.keyHeld(virtualKey); }
+
+        static constexpr int FOCUS_LOST_AT = 40;
+        static constexpr int UNFOCUSED_FRAMES = 30;
+        int unfocusedFrames = 0;
+
+    private:
+        ScriptedHost& scripted;
+        Game*& game;
+        bool focused = true;
+        int playFrames = 0, entryFrames = 0, titleFrames = 0, unfocusedLeft = 0;
+    };
+
+    // The game the script plays, recorded as the headless tool records it;
+    // with the window's side beside it, as quarzo-gdi records it.
+    Replay record(long long frames, Build build = Build::ddraw, const std::string& ticket = "", int32_t seed = 0,
+                  int* unfocusedFrames = nullptr) {
         std::vector<ScriptEvent> events;
         std::string error;
         EXPECT_TRUE(parseScript(readText(std::string(PLAY_SCRIPTS_DIR) + "/game.txt"), events, error)) << error;
         FakeClock clock;
         ScriptedHost host(clock, FRAME_SECONDS);
         host.setScript(events);
-        ReplayRecorder recorder(host, clock);
+        Game* playing = nullptr;
+        WindowSide window(host, playing);
+        ReplayRecorder recorder(unfocusedFrames ? static_cast<GameHost&>(window) : host, clock);
         Game game(build, recorder.host(), recorder.clock(), [build] { return new SoftSurfaceTable(build); });
+        playing = &game;
         recorder.attach(game);
         recorder.describe(hashPictures("."), "test", REPLAY_PROGRAM_WEB);
         if (!ticket.empty()) recorder.runUnderTicket(ticket, seed);
         EXPECT_EQ(game.initialise(), startedResult(build));
-        // gdi's level timer ticks where the game waits and between frame steps, as its window's thread would.
-        const auto tick = [&] { recorder.levelTimerTick(); };
-        host.onWait = [&] { host.deliverTimerTicks(tick); };
         clock.setStep(FRAME_SECONDS);
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
         while (host.currentFrame() < frames && !recorder.gameEnded()) {
-            host.deliverKeys(game);
+            host.deliverKeys();
+            if (unfocusedFrames) window.frameBegins();
             recorder.beginFrame();
             const double before = clock.seconds();
             game.frameStep();
             if (clock.seconds() == before) clock.advance(FRAME_SECONDS);
             recorder.endFrame();
-            host.deliverTimerTicks(tick);
         }
+        if (unfocusedFrames) *unfocusedFrames = window.unfocusedFrames;
         game.saveUnfinishedEntry();
         return recorder.take();
     }
@@ -120,6 +156,20 @@ protected:
     std::string dir;
     std::string previousDir;
 };
+
+// Every key held is the gdi host's answer, focus or none; typed characters
+// and the level timer's ticks are asked for, so the tape holds them all.
+TEST_F(ReplayRoundTrip, AGdiGameWithTheFocusLostAndCharactersTypedPlaysBack) {
+    int unfocused = 0;
+    const Replay replay = record(WHOLE_GAME_FRAMES, Build::gdi, "", 0, &unfocused);
+    ASSERT_TRUE(replay.header.finished);
+    EXPECT_GE(unfocused, 2 * WindowSide::UNFOCUSED_FRAMES) << "the focus was lost in play and in the name entry";
+    EXPECT_FALSE(replay.header.name.empty()) << "characters typed in the name entry made the name";
+    const PlaybackResult result = playBack(replay);
+    EXPECT_TRUE(result.matched);
+    EXPECT_EQ(result.firstDifference, -1);
+    EXPECT_EQ(result.score, replay.header.score);
+}
 
 TEST_F(ReplayRoundTrip, AWholeGamePlaysBackToItsScore) {
     for (const Build build : {Build::ddraw, Build::gdi}) {

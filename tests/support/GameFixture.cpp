@@ -31,9 +31,8 @@ int GameFixture::start() {
 }
 
 void GameFixture::frame() {
-    host.deliverKeys(game);
+    host.deliverKeys();
     game.frameStep();
-    host.deliverTimerTicks(game);
 }
 
 void GameFixture::frames(int count) {

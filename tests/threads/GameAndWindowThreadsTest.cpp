@@ -1,6 +1,6 @@
 // quarzo-gdi runs the frame step on a thread of its own while the window's
-// thread presents on repaint, ticks the level countdown and stores typed
-// keys and focus changes. This drives both sides at once, on the soft table
+// thread presents on repaint and hands the host the level timer's ticks,
+// typed keys and focus changes. This drives both sides at once, on the soft table
 // behind the same lock the program uses, so that ThreadSanitizer sees every
 // word they share.
 
@@ -27,16 +27,21 @@ public:
     explicit ThreadedHost(FakeClock& c) : clock(c) {}
 
     void* window() override { return nullptr; }
-    bool keyHeld(int virtualKey) override { return virtualKey == KEY_SPACE && spaceHeld; }
+    bool keyHeld(int virtualKey) override { return focused && virtualKey == KEY_SPACE && spaceHeld; }
     void sleep(int milliseconds) override { clock.advance(milliseconds / 1000.0); }
     void startLevelTimer() override { levelTimer = true; }
     void stopLevelTimer() override { levelTimer = false; }
+    int levelTimerTicks() override { return ticks.exchange(0); }
+    char nextTypedCharacter() override { return typed.exchange(0); }
     int32_t calendarTime() override { return 1'000'000'000; }
     void showError(const char*) override { ++errors; }
     bool quitRequested() override { return quit; }
 
     std::atomic<bool> spaceHeld{true};
     std::atomic<bool> levelTimer{false};
+    std::atomic<int> ticks{0};
+    std::atomic<char> typed{0};
+    std::atomic<bool> focused{true};
     std::atomic<int> errors{0};
     std::atomic<bool> quit{false};
 
@@ -76,13 +81,12 @@ TEST(GdiThreads, FrameStepsRunWhileTheWindowThreadPresentsTicksAndTypes) {
     for (; (framesInPlay < playFrames || ticks == 0) && std::chrono::steady_clock::now() < deadline; ++turn) {
         game.surfaces->present();
         if (host.levelTimer && framesStepped / framesPerTick > ticks) {
-            game.countdownTick();
+            ++host.ticks;
             ++ticks;
         }
-        game.lastKey = typedCharacter('A' + turn % 26);
-        game.keyPressed = 1;
-        if (turn % 40 == 0) game.hasFocus = 0;
-        if (turn % 40 == 1) game.hasFocus = 1;
+        host.typed = typedCharacter('A' + turn % 26);
+        if (turn % 40 == 0) host.focused = false;
+        if (turn % 40 == 1) host.focused = true;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     host.quit = true;

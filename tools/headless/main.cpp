@@ -114,21 +114,15 @@ int main(int argc, char** argv) {
     auto& soft = *static_cast<SoftSurfaceTable*>(game.surfaces);
     // A shot shows the screen at the first moment its frame is reached, also
     // during a wait inside a frame step (announcements, game over, pause).
-    // The level timer's ticks, seen by the game's thread where it waits, go on the tape.
-    const auto tick = [&] { recorder.levelTimerTick(); };
-    host.onWait = [&] {
-        host.deliverTimerTicks(tick);
-        takeDueShots(host.currentFrame(), soft, options.shots);
-    };
+    host.onWait = [&] { takeDueShots(host.currentFrame(), soft, options.shots); };
     for (long long frame = host.currentFrame(); frame < options.frames; frame = host.currentFrame()) {
-        host.deliverKeys(game);
+        host.deliverKeys();
         recorder.beginFrame();
         const double before = clock.seconds();
         game.frameStep();
         // States that read no clock still take a frame's time.
         if (clock.seconds() == before) clock.advance(options.dt);
         recorder.endFrame();
-        host.deliverTimerTicks(tick);
         if (options.trace) printTrace(frame, game);
         takeDueShots(host.currentFrame(), soft, options.shots);
         // A recording run ends with its game: at once when it is over, or in its name entry once
