@@ -45,6 +45,11 @@ struct HighScoreEntry {
 // Makes the program's surface table; null when it cannot be made.
 using SurfaceTableFactory = std::function<SurfaceTable*()>;
 
+// The fields marked "checkpoint" are the state a replay's checkpoint hashes
+// (replay/StateHash.cpp): all that decides the game's course (of the ship, its
+// list's position, speed, direction and blinking; of shots and falling
+// blocks, every entity). A field added that the rules read from frame to
+// frame belongs there too; the rest is pictures, pages and what is derived.
 class Game {
 public:
     Game(Build build, GameHost& host, Clock& clock, SurfaceTableFactory makeSurfaceTable);
@@ -143,7 +148,7 @@ public:
 
     const Build build;
     GameHost& host;
-    Random random;
+    Random random;  // checkpoint
 
     SurfaceTable* surfaces = nullptr;
     EntityList* shipLeftImages = nullptr;
@@ -151,9 +156,9 @@ public:
     EntityList* shotLeftImages = nullptr;
     EntityList* shotRightImages = nullptr;
     EntityList* blockImages = nullptr;
-    EntityList* player = nullptr;
-    EntityList* shots = nullptr;
-    EntityList* fallingBlocks = nullptr;
+    EntityList* player = nullptr;         // checkpoint
+    EntityList* shots = nullptr;          // checkpoint
+    EntityList* fallingBlocks = nullptr;  // checkpoint
     EntityList* backgroundImages = nullptr;
     EntityList* hudImages = nullptr;
     EntityList* effectImages = nullptr;
@@ -163,7 +168,7 @@ public:
     EntityList* dust = nullptr;
     EntityList* rasterBars = nullptr;
     EntityList* glyphImages = nullptr;
-    int32_t levelClock = 0;  // ddraw: calendar second of the last countdown tick
+    int32_t levelClock = 0;  // checkpoint; ddraw: calendar second of the last countdown tick
     FrameTimer* frameTimer = nullptr;
     float frameSeconds = 0;
     Entity* borderLeftNode = nullptr;
@@ -178,23 +183,23 @@ public:
     int movedX = 0;
     int movedY = 0;
     int initialised = 0;
-    int dying = 0;
-    signed char grid[GRID_COLUMNS][GRID_ROWS] = {};
+    int dying = 0;                                   // checkpoint
+    signed char grid[GRID_COLUMNS][GRID_ROWS] = {};  // checkpoint
     int columnX[GRID_COLUMNS] = {};
     int rowY[GRID_ROWS] = {};
     SurfaceHandle playfieldSurface = 0;
-    std::atomic<int> state{0};
+    std::atomic<int> state{0};  // checkpoint
     // The game-over picture shows: play has stopped, though the state is still play.
     std::atomic<bool> showingGameOver{false};
-    int shotCount = 0;
-    std::atomic<int> lives{0};
-    double energy = 0;
-    int level = 0;
+    int shotCount = 0;          // checkpoint
+    std::atomic<int> lives{0};  // checkpoint
+    double energy = 0;          // checkpoint
+    int level = 0;              // checkpoint
     double damageRate = 0;
-    std::atomic<int> timeMinutes{0};
-    std::atomic<int> timeSeconds{0};
+    std::atomic<int> timeMinutes{0};  // checkpoint
+    std::atomic<int> timeSeconds{0};  // checkpoint
     int shotInterval = 0;
-    std::atomic<double> explosionTime{0};
+    std::atomic<double> explosionTime{0};  // checkpoint
     int ambientBubbles = 0;
     int speedExtras = 0;
     int shotSpeedExtras = 0;
@@ -206,9 +211,9 @@ public:
     double fadeLevel = 0;
     double pageTime = 0;
     HighScoreEntry highScores[HIGH_SCORE_ROWS];
-    int score = 0;
+    int score = 0;  // checkpoint
     int bestScore = 0;
-    double shotCooldown = 0;
+    double shotCooldown = 0;  // checkpoint
     double lightLineX = 0;
     double cosTable[256] = {};
     int maxShots = 0;
