@@ -87,7 +87,7 @@ protected:
         clock.setStep(frameSeconds);
         static_cast<SoftSurfaceTable*>(game.surfaces)->setScreenDrawn(false);
         while (host.currentFrame() < frames && !recorder.gameEnded()) {
-            host.deliverKeys(game);
+            host.deliverKeys();
             recorder.beginFrame();
             const double before = clock.seconds();
             game.frameStep();
