@@ -95,6 +95,7 @@ void takeMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (dispatchInWindow(message, inWindow())) continue;
+        if (takeMusicKey(message.message, message.wParam, message.lParam, game.entryRow > 0)) return;
         // A key-down's typed character comes as WM_CHAR in a later turn.
         if (message.message == WM_KEYDOWN) TranslateMessage(&message);
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) host.requestQuit();

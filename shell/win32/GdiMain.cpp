@@ -21,6 +21,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -83,7 +84,11 @@ void watchWhatWasAsked() {
     presentIfOpen();
 }
 
+// Whether a name is being typed, as the game's thread last saw it after a step.
+std::atomic<bool> typingName{false};
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (takeMusicKey(message, wParam, lParam, typingName)) return 0;
     switch (message) {
         case WM_CHAR:
             if (!watchControls.active) host.typeCharacter(wParam);
@@ -125,6 +130,7 @@ void gameThreadMain() {
         loop.runFrame([] {
             keeper.beginFrame();
             game.frameStep();
+            typingName = game.entryRow > 0;
             keeper.endFrame();
             worldTableLink.afterFrameStep();
         });

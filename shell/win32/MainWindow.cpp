@@ -1,6 +1,6 @@
 #include "shell/win32/MainWindow.h"
 
-#include "game/Keys.h"
+#include "modplayer/Player.h"
 
 namespace {
 
@@ -13,6 +13,10 @@ constexpr int CLIENT_HEIGHT = 480;
 constexpr char LOADING_LINE[] = " *** Please stand by while loading datas *** ";
 constexpr LPARAM ALT_HELD = 1 << 29;
 constexpr LPARAM KEY_WAS_DOWN = 1 << 30;
+
+constexpr WPARAM MUSIC_KEY = 'M';
+
+bool muted = false;
 
 // Where the framed window was before it covered the whole screen.
 WINDOWPLACEMENT framedPlacement = [] {
@@ -85,3 +89,16 @@ bool takeWholeScreenKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         coverWholeScreen(window, style);
     return true;
 }
+
+bool takeMusicKey(UINT message, WPARAM wParam, LPARAM lParam, bool typingName) {
+    if (typingName) return false;
+    if (message == WM_CHAR) return wParam == 'm' || wParam == 'M';
+    if (message != WM_KEYDOWN || wParam != MUSIC_KEY) return false;
+    if (!(lParam & KEY_WAS_DOWN)) {
+        muted = !muted;
+        muteWaveOut(muted);
+    }
+    return true;
+}
+
+bool musicMuted() { return muted; }
