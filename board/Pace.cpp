@@ -92,8 +92,8 @@ bool ranFast(const std::vector<Anchor>& inPlay, const PaceRules& rules) {
     return false;
 }
 
-std::string checkInPlay(const std::vector<Anchor>& inPlay, const PlaybackTime& time, const PaceRules& rules,
-                        double issued) {
+std::string checkInPlay(const std::vector<Anchor>& inPlay, const std::vector<double>& lags, const PlaybackTime& time,
+                        const PaceRules& rules, double issued) {
     if (time.played > rules.ends) {
         if (inPlay.empty()) return NO_REPORTS;
         if (inPlay.front().played > rules.ends) return NO_START;
@@ -102,7 +102,6 @@ std::string checkInPlay(const std::vector<Anchor>& inPlay, const PlaybackTime& t
     if (inPlay.empty()) return "";
     if (!spacedClosely(inPlay, rules.spacing)) return SPARSE;
     if (ranFast(inPlay, rules)) return FAST;
-    const std::vector<double> lags = lowerEnvelope(inPlay);
     if (lags.front() - issued > rules.startWindow) return LATE_START;
     const double spent = lags.back() - issued - rules.drift * inPlay.back().credited;
     if (spent > rules.hiddenAllowance + rules.latency) return SLOW;
@@ -120,9 +119,10 @@ std::string checkPace(const std::vector<ProgressReport>& reports, const TapeFact
     std::vector<Anchor> inPlay;
     for (const Anchor& anchor : all)
         if (anchor.inPlay) inPlay.push_back(anchor);
+    const std::vector<double> lags = lowerEnvelope(inPlay);
     const double firstReached = inPlay.empty() || inPlay.front().frame != all.front().frame
                                     ? all.front().real
-                                    : lowerEnvelope(inPlay).front() + inPlay.front().credited;
+                                    : lags.front() + inPlay.front().credited;
     if (claimedClockAhead(all, firstReached, rules)) return CLOCK_AHEAD;
-    return checkInPlay(inPlay, time, rules, ticketIssuedMs / 1000.0);
+    return checkInPlay(inPlay, lags, time, rules, ticketIssuedMs / 1000.0);
 }

@@ -2,6 +2,7 @@
 
 #include "board/AtFrame.h"
 
+#include "game/ForwardingClock.h"
 #include "game/ForwardingHost.h"
 #include "game/Game.h"
 #include "graphics/soft/SoftSurfaceTable.h"
@@ -17,17 +18,15 @@ constexpr double FASTEST_PICTURE = 1.0 / 240;
 
 }  // namespace
 
-class TimedPlayback::MeasuringClock final : public Clock {
+class TimedPlayback::MeasuringClock final : public ForwardingClock {
 public:
-    MeasuringClock(TimedPlayback& owner, Clock& real) : owner(owner), real(real) {}
+    MeasuringClock(TimedPlayback& owner, Clock& real) : ForwardingClock(real), owner(owner) {}
 
-    bool performanceFrequency(int64_t& frequency) override { return real.performanceFrequency(frequency); }
     int64_t performanceCounter() override { return owner.readClock(real.performanceCounter(), true); }
     uint32_t milliseconds() override { return static_cast<uint32_t>(owner.readClock(real.milliseconds(), false)); }
 
 private:
     TimedPlayback& owner;
-    Clock& real;
 };
 
 class TimedPlayback::MeasuringHost final : public ForwardingHost {
